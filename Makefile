@@ -1,0 +1,40 @@
+# The README's commands. Each one installs what is missing first, so a fresh Debian 12
+# machine needs nothing but this checkout.
+JOBS ?= $(shell nproc)
+CTEST_ARGS ?=
+
+.PHONY: all deps build run test test-only format format-check bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	@if [ -x build/release/vextrel ]; then \
+		exec build/release/vextrel; \
+	else \
+		echo "The application window is not built yet: only the cipher core exists so far."; \
+		echo "Run 'make test' to exercise it."; \
+	fi
+
+format-check: deps
+	@scripts/check-format
+
+format:
+	@scripts/check-format --fix
+
+test: deps format-check
+	cmake --preset ci >/dev/null
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)
+
+bench: build
+	@scripts/bench
+
+clean:
+	rm -rf build

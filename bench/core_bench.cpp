@@ -1,0 +1,61 @@
+// Every figure is printed beside the reference measured in the same run: one bare chain of
+// 250,000 SHA-512 steps done the fastest way available. Ratios hold on a noisy machine where
+// absolute times do not.
+#include "gearbox.h"
+#include "sha512_chain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+namespace vextrel {
+namespace {
+
+void referenceChain(benchmark::State& state) {
+    std::array<std::uint8_t, 64> start{}, key{}, last{};
+    key.fill(0x42);
+    for (auto _ : state) {
+        vextrel::referenceChain(start, key, kStreamSteps, last.data());
+        benchmark::DoNotOptimize(last);
+    }
+}
+BENCHMARK(referenceChain)->Name("reference/chain_250000")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void streamDerivation(benchmark::State& state) {
+    Gearbox g;
+    const SecureBytes hash = g.basicPasswordHash(std::string_view("benchmark password"));
+    const std::string seed = g.generateRandomString(64);
+    for (auto _ : state) {
+        SecureBytes stream = g.makeInitialCipherXorData(hash.span(), seed);
+        benchmark::DoNotOptimize(stream.data());
+    }
+}
+BENCHMARK(streamDerivation)->Name("gearbox/stream_derivation")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void byteTransform(benchmark::State& state) {
+    Gearbox g;
+    const SecureBytes hash = g.basicPasswordHash(std::string_view("benchmark password"));
+    const std::string seed = g.generateRandomString(64);
+    const SubTableData sel = g.makeInitialCipherSubTableData(hash.span(), seed, "enc");
+    const SecureBytes x = g.makeInitialCipherXorData(hash.span(), seed);
+    std::vector<std::uint8_t> buffer(kStreamLength, 0x61);
+    const bool forward = state.range(0) == 0;
+    for (auto _ : state) {
+        if (forward) {
+            Gearbox::encipherRun(buffer.data(), buffer.data(), buffer.size(),
+                                 sel.selectorStream.data(), x.data(), sel.tables);
+        } else {
+            Gearbox::decipherRun(buffer.data(), buffer.data(), buffer.size(),
+                                 sel.selectorStream.data(), x.data(), sel.tables);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(byteTransform)->Name("gearbox/transform_16MB")->Arg(0)->Arg(1)->ArgName("decipher")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace vextrel
+
+BENCHMARK_MAIN();

@@ -1,0 +1,155 @@
+// The chain step is the floor of every run, so it avoids the generic digest interface: the
+// 128-byte step input always pads to the same second block, and feeding both blocks to the
+// low-level SHA-512 in one call, then reading the digest straight from the context's state,
+// costs about 20% less per step than a reused EVP context. Those calls are deprecated in
+// OpenSSL 3 (still present and fully supported there), which is why they are confined to this
+// one file.
+#define OPENSSL_API_COMPAT 0x10101000L
+#include "sha512_chain.h"
+
+#include "secure_bytes.h"
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace vextrel {
+namespace {
+
+constexpr std::size_t kDigestSize = 64;
+constexpr std::size_t kProgressEvery = 4096;
+
+void digestOnce(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                std::uint8_t* digest) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    if (ctx == nullptr) {
+        throw std::bad_alloc();
+    }
+    unsigned int len = 0;
+    const bool ok = EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1 &&
+                    EVP_DigestUpdate(ctx, a.data(), a.size()) == 1 &&
+                    EVP_DigestUpdate(ctx, b.data(), b.size()) == 1 &&
+                    EVP_DigestFinal_ex(ctx, digest, &len) == 1;
+    EVP_MD_CTX_free(ctx);
+    if (!ok || len != kDigestSize) {
+        throw std::runtime_error("SHA-512 failed");
+    }
+}
+
+void storeBigEndian(std::uint64_t v, std::uint8_t* out) {
+    for (int k = 7; k >= 0; --k) {
+        out[k] = static_cast<std::uint8_t>(v);
+        v >>= 8;
+    }
+}
+
+// Writes the digest held in the state words, byte-reversed, to out.
+void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
+    for (int w = 7; w >= 0; --w) {
+        std::uint64_t v = h[w];
+        for (int k = 0; k < 8; ++k) {
+            *out++ = static_cast<std::uint8_t>(v);
+            v >>= 8;
+        }
+    }
+}
+
+void storeReversedBytes(const std::uint8_t* digest, std::uint8_t* out) {
+    for (std::size_t k = 0; k < kDigestSize; ++k) {
+        out[k] = digest[kDigestSize - 1 - k];
+    }
+}
+
+// Step input laid out as SHA-512 will see it: previous digest, 64-byte key, then the fixed
+// padding block of a 128-byte message (0x80, zeros, bit length 1024).
+struct StepBlocks {
+    std::array<std::uint8_t, 256> bytes{};
+
+    explicit StepBlocks(const std::uint8_t* key) {
+        std::memcpy(bytes.data() + 64, key, 64);
+        bytes[128] = 0x80;
+        bytes[254] = 0x04;
+    }
+    ~StepBlocks() { secureWipe(bytes.data(), bytes.size()); }
+    StepBlocks(const StepBlocks&) = delete;
+    StepBlocks& operator=(const StepBlocks&) = delete;
+};
+
+struct WipedContext {
+    SHA512_CTX ctx{};
+    ~WipedContext() { secureWipe(&ctx, sizeof ctx); }
+};
+
+// One chain step: the state of ctx afterwards holds SHA-512(blocks[0..127]).
+inline void step(WipedContext& c, const StepBlocks& blocks) {
+    SHA512_Init(&c.ctx);
+    SHA512_Update(&c.ctx, blocks.bytes.data(), blocks.bytes.size());
+}
+
+void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t steps,
+               std::uint8_t* out, const ChainProgress* progress) {
+    StepBlocks blocks(key);
+    std::memcpy(blocks.bytes.data(), first, kDigestSize);
+    WipedContext c;
+    for (std::size_t i = 2; i <= steps; ++i) {
+        step(c, blocks);
+        storeReversed(c.ctx.h, out + kDigestSize * (steps - i));
+        for (int w = 0; w < 8; ++w) {
+            storeBigEndian(c.ctx.h[w], blocks.bytes.data() + 8 * w);
+        }
+        if (progress != nullptr && i % kProgressEvery == 0) {
+            (*progress)(i);
+        }
+    }
+}
+
+void genericChain(const std::uint8_t* first, std::span<const std::uint8_t> key, std::size_t steps,
+                  std::uint8_t* out) {
+    std::array<std::uint8_t, kDigestSize> prev{};
+    std::memcpy(prev.data(), first, kDigestSize);
+    for (std::size_t i = 2; i <= steps; ++i) {
+        digestOnce(prev, key, prev.data());
+        storeReversedBytes(prev.data(), out + kDigestSize * (steps - i));
+    }
+    secureWipe(prev.data(), prev.size());
+}
+
+} // namespace
+
+void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
+                         std::size_t steps, std::uint8_t* out, const ChainProgress* progress) {
+    if (steps == 0) {
+        return;
+    }
+    std::array<std::uint8_t, kDigestSize> first{};
+    digestOnce(start, hash, first.data());
+    storeReversedBytes(first.data(), out + kDigestSize * (steps - 1));
+    if (hash.size() == kDigestSize) {
+        fastChain(first.data(), hash.data(), steps, out, progress);
+    } else {
+        genericChain(first.data(), hash, steps, out);
+    }
+    secureWipe(first.data(), first.size());
+    if (progress != nullptr) {
+        (*progress)(steps);
+    }
+}
+
+void referenceChain(std::span<const std::uint8_t, 64> start, std::span<const std::uint8_t, 64> key,
+                    std::size_t steps, std::uint8_t* last) {
+    StepBlocks blocks(key.data());
+    std::memcpy(blocks.bytes.data(), start.data(), kDigestSize);
+    WipedContext c;
+    for (std::size_t i = 0; i < steps; ++i) {
+        step(c, blocks);
+        for (int w = 0; w < 8; ++w) {
+            storeBigEndian(c.ctx.h[w], blocks.bytes.data() + 8 * w);
+        }
+    }
+    std::memcpy(last, blocks.bytes.data(), kDigestSize);
+}
+
+} // namespace vextrel
