@@ -20,7 +20,10 @@ void referenceChain(benchmark::State& state) {
         benchmark::DoNotOptimize(last);
     }
 }
-BENCHMARK(referenceChain)->Name("reference/chain_250000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(referenceChain)
+    ->Name("reference/chain_250000")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void streamDerivation(benchmark::State& state) {
     Gearbox g;
@@ -31,7 +34,10 @@ void streamDerivation(benchmark::State& state) {
         benchmark::DoNotOptimize(stream.data());
     }
 }
-BENCHMARK(streamDerivation)->Name("gearbox/stream_derivation")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(streamDerivation)
+    ->Name("gearbox/stream_derivation")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void byteTransform(benchmark::State& state) {
     Gearbox g;
@@ -53,9 +59,31 @@ void byteTransform(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
-BENCHMARK(byteTransform)->Name("gearbox/transform_16MB")->Arg(0)->Arg(1)->ArgName("decipher")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(byteTransform)
+    ->Name("gearbox/transform_16MB")
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("decipher")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace vextrel
 
-BENCHMARK_MAIN();
+namespace vextrel {
+namespace {
+void chainIntoReusedBuffer(benchmark::State& state) {
+    std::array<std::uint8_t, 64> start{}, key{};
+    key.fill(0x42);
+    std::vector<std::uint8_t> out(kStreamLength);
+    for (auto _ : state) {
+        deriveReversedChain(start, key, kStreamSteps, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(chainIntoReusedBuffer)
+    ->Name("gearbox/chain_into_reused_buffer")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace
+} // namespace vextrel

@@ -68,7 +68,7 @@ private:
 
 SecureBytes deriveStream(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
                          std::size_t steps, const ChainProgress* progress) {
-    SecureBytes stream(64 * steps);
+    SecureBytes stream = SecureBytes::uninitialized(64 * steps);
     deriveReversedChain(start, hash, steps, stream.data(), progress);
     return stream;
 }

@@ -3,9 +3,43 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vextrel {
+namespace {
+
+// Streams are 16 MB each and several are alive at once. On Linux, backing them with huge pages
+// saves thousands of page faults per stream, a few percent of a whole derivation.
+constexpr std::size_t kHugeThreshold = std::size_t{4} << 20;
+constexpr std::size_t kHugeAlignment = std::size_t{2} << 20;
+
+std::uint8_t* allocateBytes(std::size_t size) {
+    if (size == 0) {
+        return nullptr;
+    }
+#if defined(__linux__)
+    if (size >= kHugeThreshold) {
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugeAlignment, size) != 0) {
+            throw std::bad_alloc();
+        }
+        madvise(p, size, MADV_HUGEPAGE);
+        return static_cast<std::uint8_t*>(p);
+    }
+#endif
+    void* p = std::malloc(size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::uint8_t*>(p);
+}
+
+} // namespace
 
 void secureWipe(void* data, std::size_t size) noexcept {
     if (data != nullptr && size > 0) {
@@ -13,23 +47,38 @@ void secureWipe(void* data, std::size_t size) noexcept {
     }
 }
 
-SecureBytes::SecureBytes(std::size_t size)
-    : data_(size ? new std::uint8_t[size]() : nullptr), size_(size), capacity_(size) {}
+SecureBytes SecureBytes::uninitialized(std::size_t size) {
+    SecureBytes b;
+    b.data_ = allocateBytes(size);
+    b.size_ = size;
+    b.capacity_ = size;
+    return b;
+}
 
-SecureBytes::SecureBytes(const std::uint8_t* bytes, std::size_t size) : SecureBytes(size) {
+SecureBytes::SecureBytes(std::size_t size) : SecureBytes(uninitialized(size)) {
     if (size > 0) {
-        std::memcpy(data_.get(), bytes, size);
+        std::memset(data_, 0, size);
+    }
+}
+
+SecureBytes::SecureBytes(const std::uint8_t* bytes, std::size_t size)
+    : SecureBytes(uninitialized(size)) {
+    if (size > 0) {
+        std::memcpy(data_, bytes, size);
     }
 }
 
 SecureBytes::SecureBytes(std::string_view text)
     : SecureBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) {}
 
-SecureBytes::SecureBytes(std::initializer_list<std::uint8_t> bytes) : SecureBytes(bytes.size()) {
-    std::copy(bytes.begin(), bytes.end(), data_.get());
+SecureBytes::SecureBytes(std::initializer_list<std::uint8_t> bytes)
+    : SecureBytes(uninitialized(bytes.size())) {
+    std::copy(bytes.begin(), bytes.end(), data_);
 }
 
-SecureBytes::~SecureBytes() { clear(); }
+SecureBytes::~SecureBytes() {
+    clear();
+}
 
 SecureBytes::SecureBytes(const SecureBytes& other) : SecureBytes(other.data(), other.size()) {}
 
@@ -42,7 +91,8 @@ SecureBytes& SecureBytes::operator=(const SecureBytes& other) {
 }
 
 SecureBytes::SecureBytes(SecureBytes&& other) noexcept
-    : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_) {
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
     other.size_ = 0;
     other.capacity_ = 0;
 }
@@ -50,20 +100,24 @@ SecureBytes::SecureBytes(SecureBytes&& other) noexcept
 SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
     if (this != &other) {
         clear();
-        data_ = std::move(other.data_);
+        data_ = other.data_;
         size_ = other.size_;
         capacity_ = other.capacity_;
+        other.data_ = nullptr;
         other.size_ = 0;
         other.capacity_ = 0;
     }
     return *this;
 }
 
-void SecureBytes::wipe() noexcept { secureWipe(data_.get(), capacity_); }
+void SecureBytes::wipe() noexcept {
+    secureWipe(data_, capacity_);
+}
 
 void SecureBytes::clear() noexcept {
     wipe();
-    data_.reset();
+    std::free(data_);
+    data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
 }
@@ -72,12 +126,14 @@ void SecureBytes::reserve(std::size_t capacity) {
     if (capacity <= capacity_) {
         return;
     }
-    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]());
+    std::uint8_t* grown = allocateBytes(capacity);
     if (size_ > 0) {
-        std::memcpy(grown.get(), data_.get(), size_);
+        std::memcpy(grown, data_, size_);
     }
+    std::memset(grown + size_, 0, capacity - size_);
     wipe();
-    data_ = std::move(grown);
+    std::free(data_);
+    data_ = grown;
     capacity_ = capacity;
 }
 
@@ -86,7 +142,7 @@ void SecureBytes::resize(std::size_t size) {
         reserve(std::max(size, capacity_ + capacity_ / 2));
     }
     if (size < size_) {
-        secureWipe(data_.get() + size, size_ - size);
+        secureWipe(data_ + size, size_ - size);
     }
     size_ = size;
 }
@@ -97,7 +153,7 @@ void SecureBytes::append(const std::uint8_t* bytes, std::size_t count) {
     }
     const std::size_t old = size_;
     resize(size_ + count);
-    std::memcpy(data_.get() + old, bytes, count);
+    std::memcpy(data_ + old, bytes, count);
 }
 
 } // namespace vextrel

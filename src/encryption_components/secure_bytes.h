@@ -24,6 +24,9 @@ public:
         : SecureBytes(bytes.data(), bytes.size()) {}
     explicit SecureBytes(std::string_view text);
     SecureBytes(std::initializer_list<std::uint8_t> bytes);
+    // A buffer the caller overwrites completely before reading it (the cipher streams): skips
+    // the zero fill, which costs a measurable share of a stream derivation.
+    static SecureBytes uninitialized(std::size_t size);
     ~SecureBytes();
 
     SecureBytes(const SecureBytes& other);
@@ -31,8 +34,8 @@ public:
     SecureBytes(SecureBytes&& other) noexcept;
     SecureBytes& operator=(SecureBytes&& other) noexcept;
 
-    std::uint8_t* data() noexcept { return data_.get(); }
-    const std::uint8_t* data() const noexcept { return data_.get(); }
+    std::uint8_t* data() noexcept { return data_; }
+    const std::uint8_t* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
     std::size_t capacity() const noexcept { return capacity_; }
     bool empty() const noexcept { return size_ == 0; }
@@ -57,7 +60,7 @@ public:
     void push_back(std::uint8_t byte) { append(&byte, 1); }
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -162,7 +162,8 @@ TEST(GearboxStreams, InputsChangeTheStreams) {
         return toHex(g.makeInitialCipherXorData(h.span(), s, steps).span());
     };
     const auto sel = [&](const SecureBytes& h, const std::string& s) {
-        return toHex(g.makeInitialCipherSubTableData(h.span(), s, "enc", steps).selectorStream.span());
+        return toHex(
+            g.makeInitialCipherSubTableData(h.span(), s, "enc", steps).selectorStream.span());
     };
     EXPECT_EQ(x(h1, seedA), x(h1, seedA));
     EXPECT_EQ(sel(h1, seedA), sel(h1, seedA));
