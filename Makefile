@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-only format format-check bench clean
+.PHONY: all deps build run test format format-check bench install package clean
 
 all: build
 
@@ -35,6 +35,14 @@ test: deps format-check
 
 bench: build
 	@scripts/bench
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install build/release --prefix $(PREFIX)
+
+package: build
+	cd build/release && cpack
+	@ls -1 build/release/*.deb
 
 clean:
 	rm -rf build
