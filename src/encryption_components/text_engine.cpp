@@ -3,9 +3,10 @@
 #include "base64.h"
 #include "check_chain.h"
 #include "message_keys.h"
+#include "text_body.h"
 #include "utf8_text.h"
 
-#include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -25,21 +26,12 @@ constexpr std::string_view kEncryptionFailed = "*Failed.";
 constexpr std::string_view kCheckPieceError = "Something is not right.";
 constexpr std::string_view kBodyPieceError = "Input cannot be right";
 
-// The cipher pass runs in slices of this many bytes so progress can be reported and the
-// bytes just enciphered are still in cache when the check chain reads them.
-constexpr std::size_t kPassSlice = 1 << 20;
+// Bodies longer than this report the progress of their cipher pass.
+constexpr std::size_t kLongBody = 1 << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(5);
 
 TextResult message(std::string_view text) {
     return {std::string(text)};
-}
-
-TextResult verdictAndText(std::string_view verdict, std::string_view text) {
-    TextResult result;
-    result.reserve(2);
-    result.emplace_back(verdict);
-    result.emplace_back(text);
-    return result;
 }
 
 std::string_view charsOf(std::span<const std::uint8_t> bytes) {
@@ -85,22 +77,6 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// Feeds plain bytes to the chain, closing the open block whenever it reaches blockSize, so
-// that a text whose length is a multiple of blockSize ends with an empty open block.
-void absorbInBlocks(CheckChain& chain, const std::uint8_t* bytes, std::size_t count,
-                    std::size_t blockSize) {
-    while (count > 0) {
-        const std::size_t take = std::min<std::size_t>(
-            count, blockSize - static_cast<std::size_t>(chain.openBlockSize()));
-        chain.absorb(bytes, take);
-        bytes += take;
-        count -= take;
-        if (chain.openBlockSize() == blockSize) {
-            chain.closeBlock();
-        }
-    }
-}
-
 MessageKeys deriveKeys(const Gearbox& gearbox, const SecureBytes& passwordHash,
                        std::string_view messageSeed, std::string_view tableMode, std::size_t steps,
                        ProgressReporter& reporter) {
@@ -113,10 +89,21 @@ MessageKeys deriveKeys(const Gearbox& gearbox, const SecureBytes& passwordHash,
     return keys;
 }
 
-void requireStreamsCover(const MessageKeys& keys, std::size_t bodySize) {
-    if (bodySize > keys.xorStream.size() || bodySize > keys.selectorStream.size()) {
-        throw std::out_of_range("the body outgrows the cipher streams");
+// Progress of the cipher pass, for long bodies and only when someone listens.
+struct PassReport {
+    BodyProgress report;
+    const BodyProgress* forBody(std::size_t bodySize) const {
+        return bodySize > kLongBody && report ? &report : nullptr;
     }
+};
+
+PassReport passReport(ProgressReporter& reporter) {
+    if (!reporter.active()) {
+        return {};
+    }
+    return {[&reporter](std::size_t done, std::size_t total) {
+        reporter.report(TextStage::cipherPass, done, total);
+    }};
 }
 
 } // namespace
@@ -170,42 +157,23 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
         leadIn.append(chainSeed.span());
     }
     const std::size_t bodySize = leadIn.size() + plain.size();
-    requireStreamsCover(keys, bodySize);
-
-    SecureBytes body(bodySize);
-    const std::uint8_t* selector = keys.selectorStream.data();
-    const std::uint8_t* xorBytes = keys.xorStream.data();
-    CheckChain chain(chainSeed.span());
-    chain.absorb(leadIn.span());
-    chain.closeBlock();
-    Gearbox::encipherRun(leadIn.data(), body.data(), leadIn.size(), selector, xorBytes,
-                         keys.tables);
-
-    const std::uint8_t* in = bytesOf(plain).data();
-    const bool reportPass = plain.size() > kPassSlice;
-    for (std::size_t done = 0; done < plain.size();) {
-        const std::size_t count = std::min(kPassSlice, plain.size() - done);
-        const std::size_t position = leadIn.size() + done;
-        absorbInBlocks(chain, in + done, count, checkBlockSize_);
-        Gearbox::encipherRun(in + done, body.data() + position, count, selector + position,
-                             xorBytes + position, keys.tables);
-        done += count;
-        if (reportPass) {
-            reporter.report(TextStage::cipherPass, done, plain.size());
-        }
-    }
-    const CheckValue checkValue = chain.finish();
+    const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
 
     std::array<std::uint8_t, kMessageSeedLength> header{};
     const auto mask = gearbox_.hideHeaderStream();
     for (std::size_t i = 0; i < messageSeed.size() && i < header.size(); ++i) {
         header[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(messageSeed[i]) ^ mask[i]);
     }
-    std::string cipherText;
-    cipherText.reserve(headerPieceLength_ + base64EncodedLength(bodySize) + checkPieceLength_);
-    appendBase64(cipherText, header);
-    appendBase64(cipherText, body.span());
-    appendBase64(cipherText, checkValue);
+    std::string cipherText(headerPieceLength_ + bodyPieceLength + checkPieceLength_, '\0');
+    encodeBase64To(header, cipherText.data());
+    const PassReport pass = passReport(reporter);
+    const CheckValue checkValue =
+        encipherTextBody(leadIn.span(), bytesOf(plain), keys, checkBlockSize_,
+                         cipherText.data() + headerPieceLength_, pass.forBody(bodySize));
+    encodeBase64To(checkValue, cipherText.data() + headerPieceLength_ + bodyPieceLength);
+    if (pass.forBody(bodySize) != nullptr) {
+        reporter.report(TextStage::cipherPass, bodySize, bodySize);
+    }
 
     TextResult result;
     result.reserve(2);
@@ -273,7 +241,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     if (bodyLength < kTextMinBodyPieceLength || bodyLength > kTextMaxBodyPieceLength) {
         return message(kBodyLengthError);
     }
-    std::optional<SecureBytes> decoded = decodeBase64(rest.substr(headerEnd));
+    std::optional<SecureBytes> decoded = decodeTextBodyPiece(rest.substr(headerEnd));
     if (!decoded) {
         return message(kBodyPieceError);
     }
@@ -286,43 +254,38 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     const MessageKeys keys =
         deriveKeys(gearbox_, passwordHash, messageSeed, "dec", streamSteps_, reporter);
     passwordHash.wipe();
-    requireStreamsCover(keys, body.size());
 
-    // Deciphered in place: from here on body holds plain bytes.
-    const std::uint8_t* selector = keys.selectorStream.data();
-    const std::uint8_t* xorBytes = keys.xorStream.data();
-    Gearbox::decipherRun(body.data(), body.data(), 1, selector, xorBytes, keys.tables);
-    const std::size_t leadInSize = 1 + std::size_t{body[0]} + kChainSeedSize;
-    if (body.size() < leadInSize) {
-        throw std::invalid_argument("the body is shorter than its lead-in block");
-    }
-    Gearbox::decipherRun(body.data() + 1, body.data() + 1, leadInSize - 1, selector + 1,
-                         xorBytes + 1, keys.tables);
-    CheckChain chain(body.span().subspan(leadInSize - kChainSeedSize, kChainSeedSize));
-    chain.absorb(body.data(), leadInSize);
-    chain.closeBlock();
-
-    const std::size_t plainSize = body.size() - leadInSize;
-    const bool reportPass = plainSize > kPassSlice;
-    for (std::size_t done = 0; done < plainSize;) {
-        const std::size_t count = std::min(kPassSlice, plainSize - done);
-        const std::size_t position = leadInSize + done;
-        std::uint8_t* bytes = body.data() + position;
-        Gearbox::decipherRun(bytes, bytes, count, selector + position, xorBytes + position,
-                             keys.tables);
-        absorbInBlocks(chain, bytes, count, checkBlockSize_);
-        done += count;
-        if (reportPass) {
-            reporter.report(TextStage::cipherPass, done, plainSize);
+    TextResult result;
+    result.reserve(2);
+    std::string plainText;
+    // The plain text is wiped on every way out but the one that returns it.
+    struct Release {
+        std::string& text;
+        bool keep = false;
+        ~Release() {
+            if (!keep) {
+                secureWipe(text.data(), text.size());
+            }
         }
+    } release{plainText};
+    const PassReport pass = passReport(reporter);
+    const WipedCheckValue computed{decipherTextBody(
+        body, keys, checkBlockSize_,
+        [&plainText](std::span<const std::uint8_t> plain) {
+            if (!isValidUtf8(charsOf(plain))) {
+                throw std::invalid_argument("the plain bytes are not UTF-8");
+            }
+            plainText.assign(charsOf(plain));
+        },
+        pass.forBody(body.size()))};
+    if (pass.forBody(body.size()) != nullptr) {
+        reporter.report(TextStage::cipherPass, body.size(), body.size());
     }
-    const std::string_view plain = charsOf(body.span().subspan(leadInSize));
-    if (!isValidUtf8(plain)) {
-        throw std::invalid_argument("the plain bytes are not UTF-8");
-    }
-    const WipedCheckValue computed{chain.finish()};
     const bool matches = Gearbox::bytesEqual(computed.value, storedCheck->span());
-    return verdictAndText(matches ? kSuccess : kFail, plain);
+    result.emplace_back(matches ? kSuccess : kFail);
+    result.push_back(std::move(plainText));
+    release.keep = true;
+    return result;
 }
 
 } // namespace vextrel

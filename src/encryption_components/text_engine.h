@@ -30,8 +30,9 @@ using TextResult = std::vector<std::string>;
 
 enum class TextStage { keyDerivation, cipherPass };
 
-// keyDerivation counts the chain steps of both streams together; cipherPass counts plain
-// bytes and is reported only for texts long enough for it to matter.
+// keyDerivation counts the chain steps of both streams together; cipherPass counts body bytes
+// (lead-in block and plain bytes) and is reported only for texts long enough for it to matter.
+// Each stage ends with a report of done == total.
 struct TextProgress {
     TextStage stage;
     std::uint64_t done;

@@ -123,11 +123,11 @@ std::string mixedText(std::size_t n) {
 // The format written out independently of the engine: header mask, stream positions from 0,
 // the check chain over the lead-in block and 2,500-byte blocks, SHA-256 straight from OpenSSL.
 std::string forge(std::string_view seed, std::span<const std::uint8_t> leadIn,
-                  std::string_view plain) {
+                  std::string_view plain, std::size_t steps = kShortSteps) {
     Gearbox g;
     const auto& hash = testHash();
-    const SubTableData sub = g.makeInitialCipherSubTableData(hash.span(), seed, "enc", kShortSteps);
-    const SecureBytes xorStream = g.makeInitialCipherXorData(hash.span(), seed, kShortSteps);
+    const SubTableData sub = g.makeInitialCipherSubTableData(hash.span(), seed, "enc", steps);
+    const SecureBytes xorStream = g.makeInitialCipherXorData(hash.span(), seed, steps);
 
     std::vector<std::uint8_t> body(leadIn.begin(), leadIn.end());
     body.insert(body.end(), plain.begin(), plain.end());
@@ -163,8 +163,8 @@ constexpr std::string_view kSeed =
     "Vx7rQ2mN9pLkT4aZc8bYw1eHs5uJf0gDi3oRn6tWq2yAxEv7KlMzP4jSh9GdCbFU";
 
 std::vector<std::uint8_t> leadIn(std::size_t padding) {
-    std::vector<std::uint8_t> block{static_cast<std::uint8_t>(padding)};
-    block.insert(block.end(), padding, 'p');
+    std::vector<std::uint8_t> block(1 + padding, 'p');
+    block[0] = static_cast<std::uint8_t>(padding);
     for (std::uint8_t i = 0; i < 16; ++i) {
         block.push_back(static_cast<std::uint8_t>(0xA0 + i));
     }
@@ -317,6 +317,11 @@ TEST_F(TextDecryptorFailures, EveryRowOfTheTable) {
          one("Input cannot be right")},
         {"body length not a multiple of 4", h + b + "A" + k, one("Input cannot be right")},
         {"body not base64", h + "*" + b.substr(1) + k, one("Input cannot be right")},
+        // Long bodies are decoded in two halves; the halves must not pass where the whole fails.
+        {"padding in the middle of a long body", h + zeroBody(1'000'000) + zeroBody(1'000'000) + k,
+         one("Input cannot be right")},
+        {"bad character late in a long body",
+         h + zeroBody(2'000'000).replace(2'600'000, 1, "*") + k, one("Input cannot be right")},
         {"largest body piece", h + std::string(23'068'672, 'A') + k, one(notDesigned)},
         {"one byte over the body limit", h + zeroBody(15'751'001) + k, one(notDesigned)},
         // Within every limit, but beyond these tests' short streams.
@@ -421,6 +426,12 @@ TEST_F(TextEngineTest, ReadsTheFormatAsDocumented) {
     cut.resize(100);
     std::string c = forge(kSeed, cut, "");
     EXPECT_TRUE(same(decrypt(engine_, c), one("Some kind of error.")));
+
+    // A body long enough to be deciphered and checked on two threads.
+    constexpr std::size_t longSteps = 40'000;
+    const std::string longText = mixedText(2'000'003);
+    EXPECT_TRUE(same(decrypt(TextEngine(longSteps), forge(kSeed, leadIn(9), longText, longSteps)),
+                     verdict("success", longText)));
 }
 
 TEST_F(TextEngineTest, AnExceptionInARunGivesTheFailureResult) {
@@ -457,12 +468,20 @@ TEST(TextEngineProgress, ReportsDerivationThenTheCipherPassWithTheHashAlreadyWip
         }));
         EXPECT_EQ((pass - 1)->done, 2 * steps);
         ASSERT_NE(pass, seen.end());
+        const std::uint64_t bodyBytes = seen.back().total;
+        EXPECT_GE(bodyBytes, plainBytes + 17);
+        EXPECT_LE(bodyBytes, plainBytes + 66);
         EXPECT_TRUE(std::all_of(pass, seen.end(), [&](const TextProgress& p) {
-            return p.stage == TextStage::cipherPass && p.total == plainBytes;
+            return p.stage == TextStage::cipherPass && p.total == bodyBytes;
         }));
-        EXPECT_EQ(seen.back().done, plainBytes);
-        EXPECT_TRUE(
-            std::is_sorted(seen.begin(), pass, [](auto& a, auto& b) { return a.done < b.done; }));
+        EXPECT_EQ(seen.back().done, bodyBytes);
+        for (auto stage : {seen.begin(), pass}) {
+            const auto end = stage == pass ? seen.end() : pass;
+            EXPECT_TRUE(
+                std::is_sorted(stage, end, [](const TextProgress& a, const TextProgress& b) {
+                    return a.done < b.done;
+                }));
+        }
     };
     check(reports, text.size());
     EXPECT_TRUE(hashWipedDuringPass);
