@@ -2,6 +2,9 @@
 // steps) measured in the same benchmark just before it: an entry derives two streams, but on
 // two threads at once, so its floor is one chain and its goal is a small factor above it.
 // Times are the best of the iterations, the figure least disturbed by a busy machine.
+// x_pair compares with two reference chains run at the same time on two threads, which is the
+// floor on this machine at this moment: when another process holds a core, x_ref climbs
+// towards 2 while x_pair shows what the engine itself adds.
 #include "base64.h"
 #include "gearbox.h"
 #include "sha512_chain.h"
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace vextrel {
 namespace {
@@ -25,14 +29,19 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double bestReferenceSeconds() {
+void oneReferenceChain() {
     std::array<std::uint8_t, 64> start{}, key{}, last{};
     key.fill(0x42);
+    referenceChain(start, key, kStreamSteps, last.data());
+    benchmark::DoNotOptimize(last);
+}
+
+template <typename Run>
+double bestSeconds(Run run) {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = Clock::now();
-        referenceChain(start, key, kStreamSteps, last.data());
-        benchmark::DoNotOptimize(last);
+        run();
         best = std::min(best, secondsSince(t0));
     }
     return best;
@@ -62,7 +71,12 @@ void textEntry(benchmark::State& state, double goal) {
         TextArguments arguments{benchHash(), plain};
         input = engine.textEncryptor(arguments).at(1);
     }
-    const double reference = bestReferenceSeconds();
+    const double reference = bestSeconds(oneReferenceChain);
+    const double pair = bestSeconds([] {
+        std::thread other(oneReferenceChain);
+        oneReferenceChain();
+        other.join();
+    });
     double best = 1e9;
     for (auto _ : state) {
         TextArguments arguments{benchHash(), input};
@@ -81,6 +95,7 @@ void textEntry(benchmark::State& state, double goal) {
     state.counters["ref_ms"] = reference * 1e3;
     state.counters["best_ms"] = best * 1e3;
     state.counters["x_ref"] = best / reference;
+    state.counters["x_pair"] = best / pair;
     state.counters["goal"] = goal;
 }
 
