@@ -223,7 +223,8 @@ TEST_F(TextEngineTest, TwoEncryptionsOfOneTextDiffer) {
     const std::string b = encryptOk(engine_, "the same text");
     EXPECT_NE(split(a).header, split(b).header);
     EXPECT_NE(split(a).body, split(b).body);
-    EXPECT_TRUE(same(decrypt(engine_, a), decrypt(engine_, b)));
+    EXPECT_TRUE(same(decrypt(engine_, a), verdict("success", "the same text")));
+    EXPECT_TRUE(same(decrypt(engine_, b), verdict("success", "the same text")));
 }
 
 TEST_F(TextEngineTest, EncryptsTheTrimmedTextAndTheDecryptorTrimsNothing) {
