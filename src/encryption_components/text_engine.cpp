@@ -1,0 +1,291 @@
+#include "text_engine.h"
+
+#include "base64.h"
+#include "check_chain.h"
+#include "message_keys.h"
+#include "text_body.h"
+#include "utf8_text.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace vextrel {
+namespace {
+
+constexpr std::string_view kSuccess = "success";
+constexpr std::string_view kFail = "fail";
+constexpr std::string_view kSomeKindOfError = "Some kind of error.";
+constexpr std::string_view kBodyLengthError = "Some kind of error";
+constexpr std::string_view kNotDesigned =
+    "The system is not designed for this type of input of this length.";
+constexpr std::string_view kNothingToEncrypt = "Nothing to encrypt.";
+constexpr std::string_view kEncryptionFailed = "*Failed.";
+constexpr std::string_view kCheckPieceError = "Something is not right.";
+constexpr std::string_view kBodyPieceError = "Input cannot be right";
+
+// Bodies longer than this report the progress of their cipher pass.
+constexpr std::size_t kLongBody = 1 << 20;
+constexpr auto kProgressInterval = std::chrono::milliseconds(5);
+
+TextResult message(std::string_view text) {
+    return {std::string(text)};
+}
+
+std::string_view charsOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Text that counts as plain bytes (the padding) is wiped when it goes out of scope.
+struct WipedString {
+    std::string text;
+    ~WipedString() { secureWipe(text.data(), text.size()); }
+};
+
+struct WipedCheckValue {
+    CheckValue value{};
+    ~WipedCheckValue() { secureWipe(value.data(), value.size()); }
+};
+
+class ProgressReporter {
+public:
+    explicit ProgressReporter(const TextProgressObserver& observer) : observer_(observer) {}
+
+    bool active() const noexcept { return static_cast<bool>(observer_); }
+
+    // The last report of a stage (done == total) always goes out.
+    void report(TextStage stage, std::uint64_t done, std::uint64_t total) {
+        if (!observer_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total && now - last_ < kProgressInterval) {
+            return;
+        }
+        last_ = now;
+        observer_(TextProgress{stage, done, total});
+    }
+
+private:
+    const TextProgressObserver& observer_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+MessageKeys deriveKeys(const Gearbox& gearbox, const SecureBytes& passwordHash,
+                       std::string_view messageSeed, std::string_view tableMode, std::size_t steps,
+                       ProgressReporter& reporter) {
+    const MessageKeysProgress onSteps = [&reporter](std::size_t done, std::size_t total) {
+        reporter.report(TextStage::keyDerivation, done, total);
+    };
+    MessageKeys keys = deriveMessageKeys(gearbox, passwordHash.span(), messageSeed, tableMode,
+                                         steps, reporter.active() ? &onSteps : nullptr);
+    reporter.report(TextStage::keyDerivation, 2 * steps, 2 * steps);
+    return keys;
+}
+
+// Progress of the cipher pass, for long bodies and only when someone listens.
+struct PassReport {
+    BodyProgress report;
+    const BodyProgress* forBody(std::size_t bodySize) const {
+        return bodySize > kLongBody && report ? &report : nullptr;
+    }
+};
+
+PassReport passReport(ProgressReporter& reporter) {
+    if (!reporter.active()) {
+        return {};
+    }
+    return {[&reporter](std::size_t done, std::size_t total) {
+        reporter.report(TextStage::cipherPass, done, total);
+    }};
+}
+
+} // namespace
+
+TextResult TextEngine::textEncryptor(TextArguments& arguments) const noexcept {
+    SecureBytes& hash = arguments.passwordHash;
+    try {
+        TextResult result;
+        if (hash.size() != kPasswordHashSize) {
+            result = message(kSomeKindOfError);
+        } else {
+            const std::string_view plain = trimmedView(arguments.text);
+            if (plain.size() > kTextMaxPlainBytes) {
+                result = message(kNotDesigned);
+            } else if (plain.empty()) {
+                result = message(kNothingToEncrypt);
+            } else if (!isValidUtf8(plain)) {
+                // Bytes that are not UTF-8 would encrypt into a ciphertext that can never be
+                // decrypted, so they are refused as a malformed argument.
+                result = message(kSomeKindOfError);
+            } else {
+                result = encrypt(hash, plain);
+            }
+        }
+        hash.wipe();
+        return result;
+    } catch (...) {
+        hash.wipe();
+    }
+    try {
+        return message(kEncryptionFailed);
+    } catch (...) {
+        return {};
+    }
+}
+
+TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain) const {
+    ProgressReporter reporter(progress_);
+    const std::string messageSeed = gearbox_.generateRandomString(messageSeedLength_);
+    const MessageKeys keys =
+        deriveKeys(gearbox_, passwordHash, messageSeed, kEncryptTableMode, streamSteps_, reporter);
+    passwordHash.wipe();
+
+    const SecureBytes chainSeed = gearbox_.generateRandomBytes();
+    SecureBytes leadIn;
+    {
+        const WipedString padding{gearbox_.makePadding(static_cast<std::int64_t>(plain.size()))};
+        leadIn.reserve(1 + padding.text.size() + chainSeed.size());
+        leadIn.push_back(static_cast<std::uint8_t>(padding.text.size()));
+        leadIn.append(bytesOf(padding.text));
+        leadIn.append(chainSeed.span());
+    }
+    const std::size_t bodySize = leadIn.size() + plain.size();
+    const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
+
+    std::array<std::uint8_t, kMessageSeedLength> header{};
+    const auto mask = gearbox_.hideHeaderStream();
+    for (std::size_t i = 0; i < messageSeed.size() && i < header.size(); ++i) {
+        header[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(messageSeed[i]) ^ mask[i]);
+    }
+    std::string cipherText(headerPieceLength_ + bodyPieceLength + checkPieceLength_, '\0');
+    encodeBase64To(header, cipherText.data());
+    const PassReport pass = passReport(reporter);
+    const CheckValue checkValue =
+        encipherTextBody(leadIn.span(), bytesOf(plain), keys, checkBlockSize_,
+                         cipherText.data() + headerPieceLength_, pass.forBody(bodySize));
+    encodeBase64To(checkValue, cipherText.data() + headerPieceLength_ + bodyPieceLength);
+    if (pass.forBody(bodySize) != nullptr) {
+        reporter.report(TextStage::cipherPass, bodySize, bodySize);
+    }
+
+    TextResult result;
+    result.reserve(2);
+    result.emplace_back(kSuccess);
+    result.push_back(std::move(cipherText));
+    return result;
+}
+
+TextResult TextEngine::textDecryptor(TextArguments& arguments) const noexcept {
+    SecureBytes& hash = arguments.passwordHash;
+    try {
+        TextResult result = hash.size() == kPasswordHashSize ? decrypt(hash, arguments.text)
+                                                             : message(kSomeKindOfError);
+        hash.wipe();
+        return result;
+    } catch (...) {
+        hash.wipe();
+    }
+    try {
+        return message(kSomeKindOfError);
+    } catch (...) {
+        return {};
+    }
+}
+
+// Throws for every failure that ends in the general message; returns the other messages.
+TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view cipherText) const {
+    // A ciphertext is ASCII, where characters and bytes are the same; anything else is
+    // counted in characters (see countCharacters) so the pieces split where a reader expects.
+    const bool ascii = isAscii(cipherText);
+    const std::size_t length = ascii ? cipherText.size() : countCharacters(cipherText);
+    const auto offsetOf = [&](std::size_t characters) {
+        return ascii ? characters : characterOffset(cipherText, characters);
+    };
+
+    if (length < checkPieceLength_) {
+        return message(kCheckPieceError);
+    }
+    const std::size_t checkStart = offsetOf(length - checkPieceLength_);
+    const std::optional<SecureBytes> storedCheck = decodeBase64(cipherText.substr(checkStart));
+    if (!storedCheck) {
+        return message(kCheckPieceError);
+    }
+    const std::string_view rest = cipherText.substr(0, checkStart);
+    const std::size_t restLength = length - checkPieceLength_;
+
+    if (restLength < headerPieceLength_) {
+        throw std::invalid_argument("no header piece");
+    }
+    const std::size_t headerEnd = offsetOf(headerPieceLength_);
+    std::optional<SecureBytes> header = decodeBase64(rest.substr(0, headerEnd));
+    if (!header) {
+        throw std::invalid_argument("header piece is not base64");
+    }
+    const auto mask = gearbox_.hideHeaderStream();
+    for (std::size_t i = 0; i < header->size(); ++i) {
+        (*header)[i] ^= mask[i];
+    }
+    const std::string_view messageSeed = charsOf(header->span());
+    if (!isValidUtf8(messageSeed)) {
+        throw std::invalid_argument("message seed is not UTF-8");
+    }
+
+    const std::size_t bodyLength = restLength - headerPieceLength_;
+    if (bodyLength < kTextMinBodyPieceLength || bodyLength > kTextMaxBodyPieceLength) {
+        return message(kBodyLengthError);
+    }
+    std::optional<SecureBytes> decoded = decodeTextBodyPiece(rest.substr(headerEnd));
+    if (!decoded) {
+        return message(kBodyPieceError);
+    }
+    SecureBytes& body = *decoded;
+    if (body.size() > kTextMaxBodyBytes) {
+        return message(kNotDesigned);
+    }
+
+    ProgressReporter reporter(progress_);
+    const MessageKeys keys =
+        deriveKeys(gearbox_, passwordHash, messageSeed, "dec", streamSteps_, reporter);
+    passwordHash.wipe();
+
+    TextResult result;
+    result.reserve(2);
+    std::string plainText;
+    // The plain text is wiped on every way out but the one that returns it.
+    struct Release {
+        std::string& text;
+        bool keep = false;
+        ~Release() {
+            if (!keep) {
+                secureWipe(text.data(), text.size());
+            }
+        }
+    } release{plainText};
+    const PassReport pass = passReport(reporter);
+    const WipedCheckValue computed{decipherTextBody(
+        body, keys, checkBlockSize_,
+        [&plainText](std::span<const std::uint8_t> plain) {
+            if (!isValidUtf8(charsOf(plain))) {
+                throw std::invalid_argument("the plain bytes are not UTF-8");
+            }
+            plainText.assign(charsOf(plain));
+        },
+        pass.forBody(body.size()))};
+    if (pass.forBody(body.size()) != nullptr) {
+        reporter.report(TextStage::cipherPass, body.size(), body.size());
+    }
+    const bool matches = Gearbox::bytesEqual(computed.value, storedCheck->span());
+    result.emplace_back(matches ? kSuccess : kFail);
+    result.push_back(std::move(plainText));
+    release.keep = true;
+    return result;
+}
+
+} // namespace vextrel
