@@ -187,7 +187,10 @@ OverlayDialog::OverlayDialog(QWidget* body, const QList<QPushButton*>& actions,
 }
 
 OverlayDialog::~OverlayDialog() {
-    std::erase(openOverlays(), this);
+    auto& overlays = openOverlays();
+    if (std::erase(overlays, this) > 0 && overlays.empty()) {
+        qApp->removeEventFilter(&inputGuard());
+    }
 }
 
 OverlayDialog* OverlayDialog::topOverlay(const QWidget* window) {
