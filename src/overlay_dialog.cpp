@@ -179,9 +179,13 @@ OverlayDialog::OverlayDialog(QWidget* body, const QList<QPushButton*>& actions,
     if (!actions.isEmpty()) {
         actionsRow_ = makeActionsRow(actions, options_.actionsLayout);
         panelLayout->addWidget(actionsRow_, 0);
+        QWidget* previous = scrollArea_;
         for (QPushButton* button : actions) {
             // Enter presses a button only where the dialog makes one the default itself.
             button->setAutoDefault(false);
+            // Tab goes from the text to the buttons, left to right.
+            setTabOrder(previous, button);
+            previous = button;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "platform_seams.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 
 #include <optional>
@@ -105,6 +106,12 @@ TEST_F(LaunchNotice, TabStaysInsideAndFocusReturnsAfterwards) {
 
     common_.messageUserLaunch(screen(), {});
     OverlayDialog* dialog = topDialog();
+    // Neither answer is preselected; Tab reaches them from left to right.
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog->scrollArea()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button("exitButton")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button("agreeButton")));
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << "after " << i + 1;
