@@ -95,8 +95,8 @@ QString makeOpenSourceText() {
     const QStringList components = {
         QStringLiteral("Qt 6 (LGPL-3.0) \u2013 https://www.gnu.org/licenses/lgpl-3.0.html"),
         QStringLiteral("OpenSSL (Apache-2.0) \u2013 https://www.apache.org/licenses/LICENSE-2.0"),
-        QStringLiteral("Noto Sans Egyptian Hieroglyphs (SIL OFL 1.1) \u2013 "
-                       "https://openfontlicense.org/open-font-license-official-text/"),
+        QStringLiteral(
+            "Noto Sans Egyptian Hieroglyphs (SIL OFL 1.1) \u2013 https://openfontlicense.org"),
     };
     return QStringLiteral("\n\nThis application uses the following open-source components:\n\n") +
            components.join(QLatin1Char('\n'));

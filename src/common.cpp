@@ -96,6 +96,7 @@ QDialog* openMessage(const QString& shown, QWidget* context, std::function<void(
     QPushButton* ok = makeButton(QStringLiteral("OK"), Tone::Blue, QStringLiteral("okButton"));
     auto* dialog = new ScrollBarDialog(body, {ok}, context);
     dialog->setObjectName(QStringLiteral("messageDialog"));
+    dialog->setAccessibleName(QStringLiteral("Message"));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     if (onClosed) {
@@ -128,6 +129,7 @@ QDialog* Common::messageUserLaunch(QWidget* context,
         makeAlertDialog(makeNoticeBody(launchText, QStringLiteral("launchText")), {exit, agree},
                         ActionsLayout::SpreadToEnds, context);
     dialog->setObjectName(QStringLiteral("launchNotice"));
+    dialog->setAccessibleName(QStringLiteral("Launch notice"));
     QObject::connect(exit, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     QObject::connect(agree, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
     QObject::connect(dialog, &QDialog::finished, dialog,
@@ -171,6 +173,7 @@ QDialog* Common::messageUserResult(const QStringList& results, const QString& mo
     QPushButton* ok = makeButton(QStringLiteral("OK"), Tone::Blue, QStringLiteral("okButton"));
     auto* dialog = new ScrollBarDialog(body, {ok}, context);
     dialog->setObjectName(QStringLiteral("resultReport"));
+    dialog->setAccessibleName(QStringLiteral("Result report"));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->show();
@@ -185,6 +188,7 @@ QDialog* Common::messageUserTextDecryptFail(QWidget* context,
         makeAlertDialog(makeNoticeBody(kCautionText, QStringLiteral("cautionText")), {understood},
                         ActionsLayout::Centre, context);
     dialog->setObjectName(QStringLiteral("decryptCaution"));
+    dialog->setAccessibleName(QStringLiteral("Caution"));
     QObject::connect(understood, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
     if (onClosed) {
         QObject::connect(dialog, &QDialog::finished, dialog,
@@ -206,6 +210,7 @@ void Common::showWait(QWidget* context, const QString& mode) const {
     OverlayDialog* dialog =
         makeAlertDialog(new WaitScreen(mode), {}, ActionsLayout::Centre, context);
     dialog->setObjectName(QStringLiteral("waitDialog"));
+    dialog->setAccessibleName(QStringLiteral("Please wait"));
     openWaitDialog() = dialog;
     dialog->show();
 }
