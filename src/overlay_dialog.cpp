@@ -214,7 +214,7 @@ void OverlayDialog::reject() {
 }
 
 void OverlayDialog::setVisible(bool visible) {
-    if (host_ == nullptr || visible == isVisible()) {
+    if (host_ == nullptr) {
         if (visible && !isVisible()) {
             coverHost();
         }
@@ -222,7 +222,10 @@ void OverlayDialog::setVisible(bool visible) {
         return;
     }
     auto& overlays = openOverlays();
-    if (visible) {
+    // Registration, not isVisible(), tells whether this dialog is open: a dialog opened in a
+    // window that is itself hidden is open without being visible.
+    const bool open = std::find(overlays.begin(), overlays.end(), this) != overlays.end();
+    if (visible && !open) {
         focusBefore_ = QApplication::focusWidget();
         coverHost();
         overlays.push_back(this);
@@ -234,14 +237,16 @@ void OverlayDialog::setVisible(bool visible) {
         focusInside();
         return;
     }
-    QDialog::setVisible(false);
-    std::erase(overlays, this);
-    if (overlays.empty()) {
-        qApp->removeEventFilter(&inputGuard());
-    }
-    // Give the keyboard back to where it was, unless another dialog is still open on top.
-    if (focusBefore_ != nullptr && topOverlay(host_) == nullptr) {
-        focusBefore_->setFocus(Qt::OtherFocusReason);
+    QDialog::setVisible(visible);
+    if (!visible && open) {
+        std::erase(overlays, this);
+        if (overlays.empty()) {
+            qApp->removeEventFilter(&inputGuard());
+        }
+        // Give the keyboard back to where it was, unless another dialog is still open on top.
+        if (focusBefore_ != nullptr && topOverlay(host_) == nullptr) {
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
