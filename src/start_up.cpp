@@ -1,0 +1,43 @@
+#include "start_up.h"
+
+#include "my_app.h"
+#include "my_window_listener.h"
+#include "resources.h"
+#include "window_options.h"
+
+#include <QApplication>
+#include <QDebug>
+
+namespace vextrel {
+
+QString nativeFilePickerWarning(const QString& platformName) {
+    static const QStringList withNativePicker = {QStringLiteral("windows"),
+                                                 QStringLiteral("cocoa")};
+    if (withNativePicker.contains(platformName)) {
+        return {};
+    }
+    return QStringLiteral("QFileDialog native file picker: not available on the \"%1\" "
+                          "platform. The application may not function as expected.")
+        .arg(platformName);
+}
+
+MyApp* startUp(QApplication& app, const ScreenFactory& homeScreen) {
+    initResources();
+    const QString warning = nativeFilePickerWarning(QGuiApplication::platformName());
+    if (!warning.isEmpty()) {
+        qWarning().noquote() << warning;
+    }
+    MyApp::applyApplicationSettings(app);
+    registerHieroglyphFont();
+
+    auto* window = new MyApp(homeScreen);
+    applyWindowOptions(*window);
+    window->installEventFilter(new MyWindowListener(window));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->setFocus(Qt::ActiveWindowFocusReason);
+    return window;
+}
+
+} // namespace vextrel

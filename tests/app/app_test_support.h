@@ -1,0 +1,97 @@
+#pragma once
+
+#include "common.h"
+#include "launcher.h"
+#include "my_app.h"
+#include "overlay_dialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace vextrel::test {
+
+// Long enough for a 200 ms delay and a few frames on a busy machine, short enough that a
+// dialog that never opens fails the test instead of hanging it.
+inline constexpr int kWaitMilliseconds = 5000;
+
+inline bool waitUntil(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, kWaitMilliseconds);
+}
+
+// Lets deleteLater() and other posted work of closed dialogs run.
+inline void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+inline void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// A stand-in work screen: a text field to type into and a button to press, so a test can see
+// whether input reaches the screen underneath a dialog.
+inline QWidget* makeTestScreen() {
+    auto* screen = new QWidget;
+    screen->setObjectName(QStringLiteral("testScreen"));
+    auto* layout = new QVBoxLayout(screen);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    button->setObjectName(QStringLiteral("pressButton"));
+    layout->addWidget(field);
+    layout->addWidget(button);
+    return screen;
+}
+
+// A shown 600 by 600 window with a test screen in it, and fresh process-wide flags.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Common::waitShowing = false;
+        launchNoticeShown = true;
+        window_ = std::make_unique<MyApp>(makeTestScreen);
+        window_->resize(600, 600);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void TearDown() override {
+        window_.reset();
+        settle();
+        Common::waitShowing = false;
+        launchNoticeShown = false;
+    }
+
+    QWidget* screen() const { return window_->currentScreen(); }
+    OverlayDialog* topDialog() const { return OverlayDialog::topOverlay(window_.get()); }
+
+    template <typename T>
+    T* find(const QString& name) const {
+        return window_->findChild<T*>(name);
+    }
+
+    const Common common_;
+    std::unique_ptr<MyApp> window_;
+};
+
+} // namespace vextrel::test

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# End to end: starts the real program in a real X window (Xvfb, the xcb platform) and answers
+# the launch notice from the keyboard as a person would.
+#   launch_notice_e2e.sh PATH/TO/vextrel
+# 1. Started with command-line arguments (which it must ignore), the window opens at 600 by
+#    600 with its caption; the notice covers it; Tab, Tab, Space ("OK, agreed") closes the
+#    notice and the program goes on running.
+# 2. Tab, Space ("No way, exit app") ends the program with exit status 0.
+set -euo pipefail
+app=$(realpath "$1")
+
+if [ -z "${VEXTREL_E2E_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env VEXTREL_E2E_DISPLAY=1 bash "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+chmod 700 "$XDG_RUNTIME_DIR"
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Brightness (0..255, the mean of red, green and blue) of one screen pixel.
+brightness() {
+    xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" +repage \
+        -format '%[fx:int(255*(r+g+b)/3)]' info:
+}
+
+# Waits up to 15 s until the pixel at the window's centre is dark (the notice's black panel)
+# or light (the window itself).
+wait_for_centre() {
+    local want=$1 value
+    for _ in $(seq 1 75); do
+        value=$(brightness "$cx" "$cy")
+        if { [ "$want" = dark ] && [ "$value" -lt 40 ]; } ||
+            { [ "$want" = light ] && [ "$value" -gt 200 ]; }; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the centre of the window never turned $want (last brightness $value)"
+}
+
+start() {
+    "$app" "$@" &
+    pid=$!
+    win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) ||
+        fail "no window appeared"
+    [ -n "$win" ] || fail "no window appeared"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    cx=$((X + WIDTH / 2))
+    cy=$((Y + HEIGHT / 2))
+    [ "$WIDTH" = 600 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
+    local caption
+    caption=$(xdotool getwindowname "$win")
+    [ "$caption" = "Vextrel Encryption App ZKL" ] || fail "caption is '$caption'"
+    # Centred on the 1024 by 768 screen (no window manager, so no frame).
+    [ "$X" = 212 ] && [ "$Y" = 84 ] || fail "window at $X,$Y, not centred"
+    xdotool windowfocus --sync "$win"
+}
+
+echo "scenario 1: arguments are ignored; OK, agreed keeps the program running"
+start -platform offscreen -style windows -reverse some-file.txt
+wait_for_centre dark
+xdotool key Tab Tab space
+wait_for_centre light
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the program ended after OK, agreed"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+
+echo "scenario 2: No way, exit app ends the program with status 0"
+start
+wait_for_centre dark
+xdotool key Tab space
+status=
+for _ in $(seq 1 50); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        break
+    fi
+    sleep 0.2
+done
+pid=
+[ -n "$status" ] || fail "the program did not end after No way, exit app"
+[ "$status" = 0 ] || fail "exit status $status, not 0"
+echo "e2e: both scenarios passed"
