@@ -43,9 +43,12 @@ Exit status:
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
     static const std::map<std::string, Command> commands = {
-        {"encrypt-text", Command::EncryptText},   {"decrypt-text", Command::DecryptText},
-        {"encrypt-files", Command::EncryptFiles}, {"decrypt-files", Command::DecryptFiles},
-        {"--help", Command::Help},                {"-h", Command::Help},
+        {"encrypt-text", Command::EncryptText},
+        {"decrypt-text", Command::DecryptText},
+        {"encrypt-files", Command::EncryptFiles},
+        {"decrypt-files", Command::DecryptFiles},
+        {"--help", Command::Help},
+        {"-h", Command::Help},
         {"--version", Command::Version},
     };
     const auto fail = [](std::string message) { return ParseResult{std::nullopt, message}; };

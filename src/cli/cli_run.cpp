@@ -34,7 +34,9 @@ constexpr const char* kDecryptionCaution =
 
 constexpr std::size_t kMinPasswordLength = 8;
 
-void error(const std::string& message) { std::fprintf(stderr, "vextrel-cli: %s\n", message.c_str()); }
+void error(const std::string& message) {
+    std::fprintf(stderr, "vextrel-cli: %s\n", message.c_str());
+}
 
 void printLines(const std::vector<std::string>& lines, bool json) {
     if (json) {
@@ -76,8 +78,7 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
             }
         }
     }
-    if (!isValidUtf8(asText(*password)) ||
-        (confirmation && !isValidUtf8(asText(*confirmation)))) {
+    if (!isValidUtf8(asText(*password)) || (confirmation && !isValidUtf8(asText(*confirmation)))) {
         error("the password is not valid UTF-8 text");
         return std::nullopt;
     }

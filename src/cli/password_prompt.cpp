@@ -54,8 +54,8 @@ std::optional<SecureBytes> askConsolePassword(const std::string& prompt) {
     const auto* w = reinterpret_cast<const wchar_t*>(wide.data());
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, w, wchars, nullptr, 0, nullptr, nullptr);
     line.resize(static_cast<std::size_t>(bytes));
-    WideCharToMultiByte(CP_UTF8, 0, w, wchars, reinterpret_cast<char*>(line.data()), bytes,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, w, wchars, reinterpret_cast<char*>(line.data()), bytes, nullptr,
+                        nullptr);
     dropLineBreak(line);
     return line;
 }
@@ -113,7 +113,9 @@ std::optional<SecureBytes> askPassword(const std::string& prompt) {
     return line;
 }
 #else
-std::optional<SecureBytes> askPassword(const std::string& prompt) { return askConsolePassword(prompt); }
+std::optional<SecureBytes> askPassword(const std::string& prompt) {
+    return askConsolePassword(prompt);
+}
 #endif
 
 std::optional<SecureBytes> readPasswordFile(const std::string& path) {

@@ -22,19 +22,22 @@ std::string megabytes(std::uint64_t bytes) {
 
 } // namespace
 
-bool ProgressLine::stderrIsTerminal() { return isatty(fileno(stderr)) != 0; }
+bool ProgressLine::stderrIsTerminal() {
+    return isatty(fileno(stderr)) != 0;
+}
 
 void ProgressLine::show(const FileProgress& p) {
-    const int percent =
-        p.bytesTotal == 0 ? 100 : static_cast<int>(100.0 * static_cast<double>(p.bytesDone) /
-                                                   static_cast<double>(p.bytesTotal));
+    const int percent = p.bytesTotal == 0
+                            ? 100
+                            : static_cast<int>(100.0 * static_cast<double>(p.bytesDone) /
+                                               static_cast<double>(p.bytesTotal));
     std::string name = p.fileName;
     if (name.size() > 40) {
         name = "..." + name.substr(name.size() - 37);
     }
     std::fprintf(stderr, "\r\033[K%3d%%  %s of %s  file %zu of %zu  %s", percent,
-                 megabytes(p.bytesDone).c_str(), megabytes(p.bytesTotal).c_str(),
-                 p.fileIndex + 1, p.fileCount, name.c_str());
+                 megabytes(p.bytesDone).c_str(), megabytes(p.bytesTotal).c_str(), p.fileIndex + 1,
+                 p.fileCount, name.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }
