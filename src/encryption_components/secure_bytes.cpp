@@ -29,9 +29,7 @@ SecureBytes::SecureBytes(std::initializer_list<std::uint8_t> bytes) : SecureByte
     std::copy(bytes.begin(), bytes.end(), data_.get());
 }
 
-SecureBytes::~SecureBytes() {
-    clear();
-}
+SecureBytes::~SecureBytes() { clear(); }
 
 SecureBytes::SecureBytes(const SecureBytes& other) : SecureBytes(other.data(), other.size()) {}
 
@@ -61,9 +59,7 @@ SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
     return *this;
 }
 
-void SecureBytes::wipe() noexcept {
-    secureWipe(data_.get(), capacity_);
-}
+void SecureBytes::wipe() noexcept { secureWipe(data_.get(), capacity_); }
 
 void SecureBytes::clear() noexcept {
     wipe();
