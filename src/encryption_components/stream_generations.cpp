@@ -1,6 +1,7 @@
 #include "stream_generations.h"
 
 #include "file_format.h"
+#include "sha512_chain.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,11 +23,7 @@ StreamGenerations::StreamGenerations(const Gearbox& gearbox,
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
     }
-    const ChainProgress stopCheck = [this](std::size_t) {
-        if (cancelled_.load(std::memory_order_relaxed)) {
-            throw DerivationStopped{};
-        }
-    };
+    const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
     auto selector = std::async(std::launch::async, [&] {
         return gearbox_.makeInitialCipherSubTableData(passwordHash_.span(), messageSeed, tableMode,
                                                       steps_, &stopCheck);
@@ -67,31 +64,40 @@ void StreamGenerations::setPositionsNeeded(std::uint64_t count) {
     }
 }
 
+void StreamGenerations::stopIfCancelled() const {
+    if (cancelled_.load(std::memory_order_relaxed)) {
+        throw DerivationStopped{};
+    }
+}
+
+// A subsequent stream is the chain over its start value; deriving it straight into a buffer
+// kept from two generations back gives the same bytes as makeSubsequentCipherData.
 void StreamGenerations::startNext() {
     if (nextXor_.valid()) {
         return;
     }
-    auto derive = [this](SecureBytes renewalSeed) {
-        const ChainProgress stopCheck = [this](std::size_t) {
-            if (cancelled_.load(std::memory_order_relaxed)) {
-                throw DerivationStopped{};
-            }
-        };
-        return gearbox_.makeSubsequentCipherData(passwordHash_.span(), renewalSeed.span(), steps_,
-                                                 &stopCheck);
+    const std::size_t length = 64 * steps_;
+    for (SecureBytes* buffer : {&next_.xorStream, &next_.selectorStream}) {
+        if (buffer->size() != length) {
+            *buffer = SecureBytes(length);
+        }
+    }
+    auto derive = [this](SecureBytes renewalSeed, std::uint8_t* out) {
+        const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
+        deriveReversedChain(renewalSeed.span(), passwordHash_.span(), steps_, out, &stopCheck);
     };
     SecureBytes xorSeed(current_.xorStream.data(), kRenewalSeedSize);
     SecureBytes selectorSeed(current_.selectorStream.data(), kRenewalSeedSize);
-    nextXor_ = std::async(std::launch::async, derive, std::move(xorSeed));
-    nextSelector_ = std::async(std::launch::async, derive, std::move(selectorSeed));
+    nextXor_ = std::async(std::launch::async, derive, std::move(xorSeed), next_.xorStream.data());
+    nextSelector_ = std::async(std::launch::async, derive, std::move(selectorSeed),
+                               next_.selectorStream.data());
 }
 
 void StreamGenerations::moveToNext() {
     startNext();
-    SecureBytes xorStream = nextXor_.get();
-    SecureBytes selectorStream = nextSelector_.get();
-    current_.xorStream = std::move(xorStream);
-    current_.selectorStream = std::move(selectorStream);
+    nextXor_.get();
+    nextSelector_.get();
+    std::swap(current_, next_);
     ++currentIndex_;
     if (positionsNeeded_ > (currentIndex_ + 1) * usable_) {
         startNext();

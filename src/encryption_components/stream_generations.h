@@ -59,6 +59,7 @@ private:
     void startNext();
     void moveToNext();
     void stopBackground() noexcept;
+    void stopIfCancelled() const;
 
     const Gearbox& gearbox_;
     SecureBytes passwordHash_;
@@ -66,10 +67,13 @@ private:
     std::uint64_t usable_;
     WorkingTables tables_;
     Generation current_;
+    // The generation being derived; it reuses the buffers of the one before last, so a long
+    // file allocates its streams once.
+    Generation next_;
     std::uint64_t currentIndex_ = 0;
     std::uint64_t positionsNeeded_ = 0;
-    std::future<SecureBytes> nextXor_;
-    std::future<SecureBytes> nextSelector_;
+    std::future<void> nextXor_;
+    std::future<void> nextSelector_;
     std::atomic<bool> cancelled_{false};
 };
 
