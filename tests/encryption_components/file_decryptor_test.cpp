@@ -57,6 +57,10 @@ struct SplitCase {
     const char* what;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.fileSize << " bytes: " << c.what;
+}
+
 class CheckValuePlacement : public FileDecryptor,
                             public ::testing::WithParamInterface<SplitCase> {};
 
@@ -108,6 +112,10 @@ struct BrokenCase {
     bool outputRemains;  // an empty output file stays behind
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BrokenFile : public FileDecryptor, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenFile, GivesTheProcessFailedLine) {
@@ -145,6 +153,10 @@ struct ForgedCase {
     std::int64_t plainLength;
     std::size_t outputSize; // 0: everything after the lead-in block
 };
+
+void PrintTo(const ForgedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ForgedLength : public FileDecryptor, public ::testing::WithParamInterface<ForgedCase> {};
 

@@ -190,6 +190,10 @@ struct LengthChange {
     std::size_t sizeWhenOutputOpens;
 };
 
+void PrintTo(const LengthChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class InputChangesLength : public FileTest, public ::testing::WithParamInterface<LengthChange> {};
 
 // The file records the length taken at the start; an input that no longer has it would give a
