@@ -1,0 +1,118 @@
+#include "chunk_io.h"
+
+#include "file_format.h"
+
+#include <algorithm>
+#include <fstream>
+#include <ios>
+#include <limits>
+#include <stdexcept>
+
+namespace vextrel {
+namespace {
+
+// A future from std::async joins its thread when dropped; this also drops a stored failure,
+// which matters only on a way out that already failed.
+template <typename T>
+void settle(std::future<T>& f) noexcept {
+    if (f.valid()) {
+        try {
+            f.get();
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offset,
+                          std::size_t count, std::uint8_t* dest) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) {
+        throw std::runtime_error("read position out of range");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot open the input file");
+    }
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in) {
+        throw std::runtime_error("cannot seek in the input file");
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t ask =
+            std::min<std::size_t>(count - done, std::numeric_limits<std::streamsize>::max());
+        in.read(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(ask));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        done += got;
+        if (in.bad()) {
+            throw std::runtime_error("cannot read the input file");
+        }
+        if (in.eof() || got == 0) {
+            break;
+        }
+    }
+    return done;
+}
+
+ChunkReader::ChunkReader(std::filesystem::path file, std::uint64_t length)
+    : file_(std::move(file)), length_(length) {
+    launch({});
+}
+
+ChunkReader::~ChunkReader() {
+    settle(pending_);
+}
+
+void ChunkReader::launch(SecureBytes buffer) {
+    const std::uint64_t offset = nextOffset_;
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length_ - offset, kChunkSize));
+    nextOffset_ += count;
+    pending_ =
+        std::async(std::launch::async, [this, offset, count, buffer = std::move(buffer)]() mutable {
+            buffer.resize(count);
+            if (count > 0 && readFileRange(file_, offset, count, buffer.data()) != count) {
+                throw std::runtime_error("the input file ended early");
+            }
+            return std::move(buffer);
+        });
+}
+
+SecureBytes ChunkReader::next(SecureBytes spare) {
+    if (!pending_.valid()) {
+        return {};
+    }
+    SecureBytes chunk = pending_.get();
+    if (!chunk.empty() && nextOffset_ < length_) {
+        launch(std::move(spare));
+    }
+    return chunk;
+}
+
+ChunkWriter::~ChunkWriter() {
+    settle(pending_);
+}
+
+SecureBytes ChunkWriter::submit(SecureBytes chunk, std::size_t offset, std::size_t count) {
+    SecureBytes previous;
+    if (pending_.valid()) {
+        previous = pending_.get();
+    }
+    pending_ =
+        std::async(std::launch::async, [this, offset, count, chunk = std::move(chunk)]() mutable {
+            if (count > 0) {
+                output_.write(chunk.span().subspan(offset, count));
+            }
+            return std::move(chunk);
+        });
+    return previous;
+}
+
+void ChunkWriter::drain() {
+    if (pending_.valid()) {
+        pending_.get();
+    }
+}
+
+} // namespace vextrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "exclusive_output_file.h"
+#include "secure_bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+
+namespace vextrel {
+
+// Opens the file, reads up to count bytes at offset into dest, closes it and returns how many
+// bytes it read (fewer only at the end of the file). Throws when the file cannot be opened or
+// read.
+std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offset,
+                          std::size_t count, std::uint8_t* dest);
+
+// Reads bytes [0, length) of a file in chunks of up to kChunkSize, one chunk ahead of the
+// caller, so the disk works while the caller enciphers. Each chunk is its own open, read and
+// close. A chunk that comes up short means the file shrank: that read throws.
+class ChunkReader {
+public:
+    ChunkReader(std::filesystem::path file, std::uint64_t length);
+    ~ChunkReader();
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    // The next chunk, empty once the length is reached. spare, if given, is a buffer the caller
+    // is done with; the chunk after this one is read into it.
+    SecureBytes next(SecureBytes spare = {});
+
+private:
+    void launch(SecureBytes buffer);
+
+    std::filesystem::path file_;
+    std::uint64_t length_;
+    std::uint64_t nextOffset_ = 0;
+    std::future<SecureBytes> pending_;
+};
+
+// Writes chunks to an output one behind the caller, in order, so the disk works while the next
+// chunk is enciphered.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(OutputStream& output) : output_(output) {}
+    ~ChunkWriter();
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+    // Queues bytes [offset, offset + count) of chunk for writing after everything queued
+    // before. Returns the buffer of the previous write, now written (empty if there was none),
+    // and throws if that write failed.
+    SecureBytes submit(SecureBytes chunk, std::size_t offset, std::size_t count);
+    // Waits until everything queued is written; throws if a write failed.
+    void drain();
+
+private:
+    OutputStream& output_;
+    std::future<SecureBytes> pending_;
+};
+
+} // namespace vextrel

@@ -1,0 +1,159 @@
+// chunkDecryptor: one .vextrel file into one new plain file, chunk by chunk.
+#include "check_chain.h"
+#include "chunk_io.h"
+#include "file_engine.h"
+#include "file_format.h"
+#include "output_closing.h"
+#include "seed_field.h"
+#include "stream_generations.h"
+#include "wiped_string.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vextrel {
+
+namespace fs = std::filesystem;
+
+std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
+                                    const fs::path& input, const fs::path& target,
+                                    BatchProgress* progress) const {
+    const std::string failed = "*Decrypt process failed, " + displayPath(input) + ".";
+    std::optional<OutputStream> output;
+    try {
+        const bool passed = decryptInto(passwordHash, input, target, output, progress);
+        closeForSuccess(output);
+        if (passed) {
+            return "Success: " + displayPath(target) + " written.";
+        }
+        return "*FAILURE: " + displayPath(target) +
+               " written, but the file has failed a check.  The password was wrong, the file "
+               "has been tampered with, or some of the expected data was corrupted.  If the "
+               "password was wrong the output file will be garbage.";
+    } catch (...) {
+        closeAfterFailure(output);
+        return failed;
+    }
+}
+
+bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const fs::path& input,
+                             const fs::path& target, std::optional<OutputStream>& output,
+                             BatchProgress* progress) const {
+    const std::uint64_t fileLength = fs::file_size(input);
+    ChunkReader reader(input, fileLength);
+    SecureBytes chunk = reader.next();
+    if (chunk.size() < kSeedFieldSize) {
+        throw std::runtime_error("too short for a seed field");
+    }
+
+    // The stored check value is the file's last 32 bytes, wherever the chunks end; it is taken
+    // before anything is deciphered in place.
+    CheckValue stored{};
+    if (fileLength <= chunk.size()) {
+        std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
+    } else if (readFileRange(input, fileLength - kCheckValueSize, kCheckValueSize, stored.data()) !=
+               kCheckValueSize) {
+        throw std::runtime_error("the file ended early");
+    }
+
+    std::optional<std::string> messageSeed = readSeedField(chunk.span().first(kSeedFieldSize));
+    if (!messageSeed) {
+        throw std::runtime_error("the seed field is not well-formed");
+    }
+    const WipedString seedWipe(*messageSeed);
+    StreamGenerations streams(gearbox_, passwordHash, *messageSeed, "dec", options_.streamSteps);
+
+    output = options_.openOutput(target);
+    ChunkWriter writer(*output);
+
+    // The lead-in block lies within the first chunk unless the file ends inside it: the first
+    // chunk is either the whole file or far longer than any lead-in block.
+    std::uint64_t position = 0;
+    std::size_t i = kSeedFieldSize;
+    std::uint8_t* leadIn = chunk.data() + i;
+    if (chunk.size() == i) {
+        throw std::runtime_error("the file ends before the lead-in block");
+    }
+    streams.decipher(leadIn, 1, position);
+    const std::size_t paddingLength = leadIn[0];
+    const std::size_t leadInSize = kLeadInFixedSize + paddingLength;
+    if (chunk.size() - i < leadInSize) {
+        throw std::runtime_error("the file ends inside the lead-in block");
+    }
+    streams.decipher(leadIn + 1, leadInSize - 1, position);
+    CheckChain chain(std::span<const std::uint8_t>(leadIn + 1 + paddingLength, kChainSeedSize));
+    chain.absorb(leadIn, leadInSize);
+    chain.closeBlock();
+    std::uint64_t lengthField = 0;
+    for (std::size_t b = 0; b < kPlainLengthSize; ++b) {
+        lengthField = (lengthField << 8) | leadIn[1 + paddingLength + kChainSeedSize + b];
+    }
+    // Any value is taken as it comes: under a wrong password it is arbitrary, zero and
+    // negative ones included.
+    const auto plainLength = static_cast<std::int64_t>(lengthField);
+    secureWipe(leadIn, leadInSize);
+    lengthField = 0;
+    i += leadInSize;
+    if (i == chunk.size()) {
+        throw std::runtime_error("the file ends right after the lead-in block");
+    }
+    if (progress != nullptr) {
+        progress->advance(i);
+    }
+
+    // Everything after the lead-in block is deciphered unless the stored length stops it
+    // sooner; only the generations those positions fall into are derived.
+    const std::uint64_t bodyInFile = fileLength - i;
+    const std::uint64_t body =
+        plainLength > 0
+            ? std::min<std::uint64_t>(static_cast<std::uint64_t>(plainLength), bodyInFile)
+            : bodyInFile;
+    streams.setPositionsNeeded(leadInSize + body);
+
+    std::uint64_t bodyDone = 0;
+    bool lengthReached = false;
+    for (;;) {
+        const std::size_t start = i;
+        while (i < chunk.size() && !lengthReached) {
+            std::size_t run = chunk.size() - i;
+            if (chain.openBlockSize() < kCheckBlockSize) {
+                run = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(run, kCheckBlockSize - chain.openBlockSize()));
+            }
+            if (plainLength > 0) {
+                run = static_cast<std::size_t>(std::min<std::uint64_t>(
+                    run, static_cast<std::uint64_t>(plainLength) - bodyDone));
+            }
+            streams.decipher(chunk.data() + i, run, position);
+            chain.absorb(chunk.data() + i, run);
+            i += run;
+            bodyDone += run;
+            if (chain.openBlockSize() == kCheckBlockSize &&
+                checkBlockCloses(plainLength, bodyDone)) {
+                chain.closeBlock();
+            }
+            if (progress != nullptr) {
+                progress->advance(run);
+            }
+            lengthReached = plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
+        }
+        SecureBytes spare = writer.submit(std::move(chunk), start, i - start);
+        if (lengthReached) {
+            break;
+        }
+        chunk = reader.next(std::move(spare));
+        if (chunk.empty()) {
+            break;
+        }
+        i = 0;
+    }
+    writer.drain();
+    CheckValue computed = chain.finish();
+    const bool passed = Gearbox::bytesEqual(computed, stored);
+    secureWipe(computed.data(), computed.size());
+    secureWipe(stored.data(), stored.size());
+    return passed;
+}
+
+} // namespace vextrel

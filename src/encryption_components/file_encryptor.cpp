@@ -1,0 +1,120 @@
+// chunkEncryptor: one input file into one new .vextrel file, chunk by chunk.
+#include "check_chain.h"
+#include "chunk_io.h"
+#include "file_engine.h"
+#include "file_format.h"
+#include "output_closing.h"
+#include "seed_field.h"
+#include "stream_generations.h"
+#include "wiped_string.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace vextrel {
+
+namespace fs = std::filesystem;
+
+std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
+                                    const fs::path& input, const fs::path& target,
+                                    BatchProgress* progress) const {
+    const std::string failed = "*Encrypt process failed, " + displayPath(input) + ".";
+    std::optional<OutputStream> output;
+    try {
+        encryptInto(passwordHash, input, target, output, progress);
+        closeForSuccess(output);
+        return "Success: " + displayPath(input) + " encrypted and written to " +
+               displayPath(target) + ".";
+    } catch (...) {
+        closeAfterFailure(output);
+        return failed;
+    }
+}
+
+void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const fs::path& input,
+                             const fs::path& target, std::optional<OutputStream>& output,
+                             BatchProgress* progress) const {
+    // The length taken now is the one the file records; the input must still have exactly
+    // this length when the last chunk is done, or the file would not decrypt.
+    const std::uint64_t plainLength = fs::file_size(input);
+    if (plainLength == 0 ||
+        plainLength > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw std::runtime_error("no length this format can hold");
+    }
+    const auto storedLength = static_cast<std::int64_t>(plainLength);
+
+    std::string messageSeed = gearbox_.generateRandomString(kMessageSeedLength);
+    const WipedString seedWipe(messageSeed);
+    // The seed field, then the lead-in block's cipher bytes: the file's first write.
+    SecureBytes head = makeSeedField(messageSeed);
+
+    // The first chunk is read while the streams are derived.
+    ChunkReader reader(input, plainLength);
+    StreamGenerations streams(gearbox_, passwordHash, messageSeed, kEncryptTableMode,
+                              options_.streamSteps);
+    const SecureBytes chainSeed = gearbox_.generateRandomBytes();
+    CheckChain chain(chainSeed.span());
+
+    SecureBytes chunk = reader.next();
+    std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(chunk.size()));
+    const WipedString paddingWipe(padding);
+    SecureBytes leadIn;
+    leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
+    leadIn.append(SecureBytes(padding).span());
+    leadIn.append(chainSeed.span());
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        leadIn.push_back(static_cast<std::uint8_t>(plainLength >> shift));
+    }
+    streams.setPositionsNeeded(leadIn.size() + plainLength);
+
+    output = options_.openOutput(target);
+    ChunkWriter writer(*output);
+
+    std::uint64_t position = 0;
+    chain.absorb(leadIn.span());
+    chain.closeBlock();
+    streams.encipher(leadIn.data(), leadIn.size(), position);
+    head.append(leadIn.span());
+    leadIn.clear();
+
+    std::uint64_t bodyDone = 0;
+    bool firstChunk = true;
+    while (!chunk.empty()) {
+        for (std::size_t i = 0; i < chunk.size();) {
+            std::size_t run = chunk.size() - i;
+            if (chain.openBlockSize() < kCheckBlockSize) {
+                run = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(run, kCheckBlockSize - chain.openBlockSize()));
+            }
+            chain.absorb(chunk.data() + i, run);
+            streams.encipher(chunk.data() + i, run, position);
+            i += run;
+            bodyDone += run;
+            if (chain.openBlockSize() == kCheckBlockSize &&
+                checkBlockCloses(storedLength, bodyDone)) {
+                chain.closeBlock();
+            }
+            if (progress != nullptr) {
+                progress->advance(run);
+            }
+        }
+        if (firstChunk) {
+            output->write(head.span());
+            head.clear();
+            firstChunk = false;
+        }
+        const std::size_t size = chunk.size();
+        SecureBytes spare = writer.submit(std::move(chunk), 0, size);
+        chunk = reader.next(std::move(spare));
+    }
+    if (bodyDone != plainLength || fs::file_size(input) != plainLength) {
+        throw std::runtime_error("the input changed length while it was encrypted");
+    }
+    CheckValue checkValue = chain.finish();
+    writer.drain();
+    output->write(checkValue);
+    secureWipe(checkValue.data(), checkValue.size());
+}
+
+} // namespace vextrel

@@ -1,0 +1,180 @@
+#include "file_engine.h"
+
+#include "chunk_io.h"
+#include "file_format.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace vextrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kEncryptMode = "encrypt";
+constexpr std::string_view kDecryptMode = "decrypt";
+
+bool hasEncryptedExtension(const fs::path& path) {
+    return FileEngine::displayPath(path).ends_with(kEncryptedExtension);
+}
+
+// Windows users read paths with "\"; elsewhere "/" is the separator and stays.
+void useNativeSeparators(std::string& line) {
+#ifdef _WIN32
+    std::replace(line.begin(), line.end(), '/', '\\');
+#else
+    (void)line;
+#endif
+}
+
+void clearArguments(FileBatchArguments& arguments) noexcept {
+    arguments.passwordHash.wipe();
+    arguments.writeDirectory.clear();
+    arguments.files.clear();
+    arguments.mode.clear();
+}
+
+// For the progress display only: never decides a result line and never fails the batch.
+std::uint64_t lengthOrZero(const fs::path& path) noexcept {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        return 0;
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+} // namespace
+
+FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {}
+
+std::string FileEngine::displayPath(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+SecureBytes FileEngine::readChunk(const fs::path& file, std::uint64_t position) {
+    const std::uint64_t length = fs::file_size(file);
+    if (position >= length) {
+        return {};
+    }
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - position, kChunkSize));
+    SecureBytes chunk(count);
+    if (readFileRange(file, position, count, chunk.data()) != count) {
+        throw std::runtime_error("the file ended early");
+    }
+    return chunk;
+}
+
+std::vector<std::string> FileEngine::manager(FileBatchArguments& arguments) const {
+    std::vector<std::string> lines;
+    try {
+        lines = runBatch(arguments);
+    } catch (...) {
+        lines.clear();
+        try {
+            lines.emplace_back(kCatastrophicFailure);
+        } catch (...) {
+        }
+    }
+    clearArguments(arguments);
+    return lines;
+}
+
+std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& arguments) const {
+    if (arguments.passwordHash.size() != kPasswordHashSize) {
+        return {std::string(kCatastrophicFailure)};
+    }
+    const std::span<const std::uint8_t> hash = arguments.passwordHash.span();
+    const fs::path& directory = arguments.writeDirectory;
+    const std::vector<fs::path>& inputs = arguments.files;
+    if (!fs::is_directory(directory)) {
+        return {std::string(kWriteDirectoryNotFound)};
+    }
+    const bool encrypt = arguments.mode == kEncryptMode;
+    if (!encrypt && arguments.mode != kDecryptMode) {
+        return {};
+    }
+
+    std::uint64_t bytesTotal = 0;
+    if (options_.progress) {
+        for (const fs::path& input : inputs) {
+            bytesTotal += lengthOrZero(input);
+        }
+    }
+    BatchProgress tally(options_.progress, bytesTotal, inputs.size());
+    BatchProgress* progress = options_.progress ? &tally : nullptr;
+    const std::string extension(kEncryptedExtension);
+
+    std::vector<std::string> lines;
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const fs::path& input = inputs[index];
+        const std::string shown = displayPath(input);
+        if (progress != nullptr) {
+            progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
+        }
+        std::string line;
+        bool ranChunkFunction = false;
+        if (encrypt) {
+            fs::path target = directory / input.filename();
+            target += extension;
+            if (!fs::is_regular_file(input)) {
+                line = "*Input file not found: " + shown;
+            } else if (fs::file_size(input) == 0) {
+                line = "*File is empty, cannot be encrypted: " + shown;
+            } else if (hasEncryptedExtension(input)) {
+                line = "*Encrypt target file already has the " + extension + " extension, " +
+                       shown + " is skipped.  Not encrypted again.";
+            } else if (fs::is_regular_file(target)) {
+                line = "*Encryption target file exists in write directory, will not overwrite " +
+                       displayPath(target);
+            } else {
+                line = encryptFile(hash, input, target, progress);
+                ranChunkFunction = true;
+            }
+        } else {
+            const fs::path target = directory / input.filename().stem();
+            if (!fs::is_regular_file(input)) {
+                line = "*File not found: " + shown;
+            } else if (!hasEncryptedExtension(input)) {
+                line = "*File does not have the " + extension + " extension, " + shown +
+                       " is skipped.";
+            } else if (fs::file_size(input) == 0) {
+                line = "*File is empty and cannot be decrypted: " + shown + ".";
+            } else if (fs::is_regular_file(target)) {
+                line = "*Target file exists in write directory, will not overwrite " +
+                       displayPath(target) + ".";
+            } else {
+                line = decryptFile(hash, input, target, progress);
+                ranChunkFunction = true;
+            }
+        }
+        useNativeSeparators(line);
+        lines.push_back(std::move(line));
+        if (progress != nullptr) {
+            progress->finishFile();
+        }
+        if (ranChunkFunction && options_.pauseBetweenFiles.count() > 0) {
+            std::this_thread::sleep_for(options_.pauseBetweenFiles);
+        }
+    }
+    if (progress != nullptr) {
+        progress->finishBatch();
+    }
+    return lines;
+}
+
+std::string FileEngine::chunkEncryptor(std::span<const std::uint8_t> passwordHash,
+                                       const fs::path& input, const fs::path& target) const {
+    return encryptFile(passwordHash, input, target, nullptr);
+}
+
+std::string FileEngine::chunkDecryptor(std::span<const std::uint8_t> passwordHash,
+                                       const fs::path& input, const fs::path& target) const {
+    return decryptFile(passwordHash, input, target, nullptr);
+}
+
+} // namespace vextrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "check_chain.h"
+#include "gearbox.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vextrel {
+
+// Constants of the encrypted file (.vextrel). docs/FORMAT.md describes the layout.
+inline constexpr std::string_view kEncryptedExtension = ".vextrel";
+inline constexpr std::size_t kSeedFieldSize = kMessageSeedLength;
+inline constexpr std::size_t kPlainLengthSize = 8;
+// Padding-length byte, chain seed and plain length: the lead-in block without its padding.
+inline constexpr std::size_t kLeadInFixedSize = 1 + kChainSeedSize + kPlainLengthSize;
+// The first 32 bytes of every stream generation seed the next one and encipher nothing.
+inline constexpr std::size_t kRenewalSeedSize = 32;
+inline constexpr std::size_t kChunkSize = 10'000'000;
+inline constexpr std::uint64_t kCheckBlockSize = 5'000'000;
+// A body remainder this short joins the check block before it.
+inline constexpr std::uint64_t kCheckBlockTailJoin = 100;
+
+// Whether a check block that has just reached kCheckBlockSize closes, given the stored plain
+// length and the body bytes done so far. A zero or negative length (a wrong password or a
+// damaged lead-in) never closes it.
+constexpr bool checkBlockCloses(std::int64_t plainLength, std::uint64_t bodyDone) noexcept {
+    return plainLength > 0 && static_cast<std::uint64_t>(plainLength) > bodyDone &&
+           static_cast<std::uint64_t>(plainLength) - bodyDone > kCheckBlockTailJoin;
+}
+
+} // namespace vextrel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "gearbox.h"
+#include "secure_bytes.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <span>
+#include <string_view>
+
+namespace vextrel {
+
+// The XOR and selector streams of one file, generation by generation. Cipher position p uses
+// generation p / usable() of both streams at byte 32 + p % usable(); generation g + 1 of each
+// stream is derived from the first 32 bytes of its generation g.
+//
+// The chains are the floor of a file's cost, so the two kinds are derived on two threads at
+// once, and generation g + 1 is derived in the background while generation g is in use.
+// Only generations that cipher positions below positionsNeeded() fall into are derived.
+class StreamGenerations {
+public:
+    // Derives generation 0 of both streams and chooses the working tables for tableMode.
+    StreamGenerations(const Gearbox& gearbox, std::span<const std::uint8_t> passwordHash,
+                      std::string_view messageSeed, std::string_view tableMode, std::size_t steps);
+    // Stops and waits for any derivation still running.
+    ~StreamGenerations();
+    StreamGenerations(const StreamGenerations&) = delete;
+    StreamGenerations& operator=(const StreamGenerations&) = delete;
+
+    const WorkingTables& tables() const noexcept { return tables_; }
+    // Stream bytes per generation that encipher something.
+    std::uint64_t usable() const noexcept { return usable_; }
+
+    // How many cipher positions the file needs in all; a later generation is derived ahead of
+    // time only when some of them fall into it.
+    void setPositionsNeeded(std::uint64_t count);
+
+    struct Window {
+        const std::uint8_t* selector;
+        const std::uint8_t* xorBytes;
+        std::size_t count; // positions left in this generation from the one asked for
+    };
+    // The stream bytes from cipher position p to the end of its generation. Positions are
+    // asked for in increasing order; a position in the next generation moves to it.
+    Window at(std::uint64_t position);
+
+    // Enciphers or deciphers count bytes in place at successive positions from position,
+    // across generation ends; position is advanced past them.
+    void encipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position);
+    void decipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position);
+
+private:
+    struct Generation {
+        SecureBytes xorStream;
+        SecureBytes selectorStream;
+    };
+    void startNext();
+    void moveToNext();
+    void stopBackground() noexcept;
+    void stopIfCancelled() const;
+
+    const Gearbox& gearbox_;
+    SecureBytes passwordHash_;
+    std::size_t steps_;
+    std::uint64_t usable_;
+    WorkingTables tables_;
+    Generation current_;
+    // The generation being derived; it reuses the buffers of the one before last, so a long
+    // file allocates its streams once.
+    Generation next_;
+    std::uint64_t currentIndex_ = 0;
+    std::uint64_t positionsNeeded_ = 0;
+    std::future<void> nextXor_;
+    std::future<void> nextSelector_;
+    std::atomic<bool> cancelled_{false};
+};
+
+} // namespace vextrel

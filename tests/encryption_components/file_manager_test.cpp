@@ -1,0 +1,238 @@
+#include "file_engine.h"
+#include "file_test_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vextrel {
+namespace {
+
+using namespace test;
+
+using FileManager = FileTest;
+
+TEST_F(FileManager, EncryptChecksEachInputInOrderAndGivesOneLineEach) {
+    const fs::path missing = in() / "missing.txt";
+    const fs::path empty = makeInput("empty.txt", 0);
+    const fs::path emptyEncrypted = makeInput("empty.vextrel", 0);
+    const fs::path encrypted = makeInput("done.vextrel", 10);
+    const fs::path clash = makeInput("clash.txt", 10);
+    writeFile(out() / "clash.txt.vextrel", {'k', 'e', 'e', 'p'});
+    const fs::path good = makeInput("good.txt", 10);
+
+    const FileEngine engine(quickOptions());
+    const auto lines =
+        runBatch(engine, "encrypt", {missing, empty, emptyEncrypted, encrypted, clash, good, good});
+
+    const std::vector<std::string> expected = {
+        "*Input file not found: " + shown(missing),
+        "*File is empty, cannot be encrypted: " + shown(empty),
+        "*File is empty, cannot be encrypted: " + shown(emptyEncrypted),
+        "*Encrypt target file already has the .vextrel extension, " + shown(encrypted) +
+            " is skipped.  Not encrypted again.",
+        "*Encryption target file exists in write directory, will not overwrite " +
+            shown(out() / "clash.txt.vextrel"),
+        encryptedLine(good, out() / "good.txt.vextrel"),
+        "*Encryption target file exists in write directory, will not overwrite " +
+            shown(out() / "good.txt.vextrel"),
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(readFile(out() / "clash.txt.vextrel"),
+              (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(out() / "done.vextrel.vextrel"));
+}
+
+TEST_F(FileManager, DecryptChecksEachInputInOrderAndGivesOneLineEach) {
+    const FileEngine engine(quickOptions());
+    ASSERT_EQ(
+        runBatch(engine, "encrypt", {makeInput("good.txt", 10), makeInput("clash.txt", 10)}).size(),
+        2u);
+    const fs::path good = in() / "good.txt.vextrel";
+    const fs::path clash = in() / "clash.txt.vextrel";
+    fs::rename(out() / "good.txt.vextrel", good);
+    fs::rename(out() / "clash.txt.vextrel", clash);
+    writeFile(out() / "clash.txt", {'k', 'e', 'e', 'p'});
+    const fs::path missing = in() / "missing.vextrel";
+    const fs::path plain = makeInput("plain.txt", 10);
+    const fs::path emptyPlain = makeInput("empty.txt", 0);
+    const fs::path emptyEncrypted = makeInput("empty.vextrel", 0);
+    const fs::path upperCase = makeInput("upper.VEXTREL", 10);
+
+    const auto lines = runBatch(
+        engine, "decrypt", {missing, plain, emptyPlain, emptyEncrypted, upperCase, clash, good});
+
+    const std::vector<std::string> expected = {
+        "*File not found: " + shown(missing),
+        "*File does not have the .vextrel extension, " + shown(plain) + " is skipped.",
+        "*File does not have the .vextrel extension, " + shown(emptyPlain) + " is skipped.",
+        "*File is empty and cannot be decrypted: " + shown(emptyEncrypted) + ".",
+        "*File does not have the .vextrel extension, " + shown(upperCase) + " is skipped.",
+        "*Target file exists in write directory, will not overwrite " + shown(out() / "clash.txt") +
+            ".",
+        decryptedLine(out() / "good.txt"),
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(readFile(out() / "good.txt"), patternBytes(10));
+    EXPECT_EQ(readFile(out() / "clash.txt"), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+// Encrypting appends ".vextrel" to the whole file name; decrypting drops the last extension,
+// except a leading "." (a name of just ".vextrel" stays as it is). Names are cut at the
+// platform's separators only, and lines show paths with the platform's separator.
+TEST_F(FileManager, TargetNamesFollowTheFileName) {
+    struct Case {
+        const char* input;
+        const char* encrypted;
+        const char* decrypted;
+    };
+    const std::vector<Case> cases = {
+        {"N", "N.vextrel", "N"},
+        {"N.txt", "N.txt.vextrel", "N.txt"},
+        {"archive.tar.gz", "archive.tar.gz.vextrel", "archive.tar.gz"},
+        {".vextrel-less", ".vextrel-less.vextrel", ".vextrel-less"},
+#ifndef _WIN32
+        {"back\\slash.txt", "back\\slash.txt.vextrel", "back\\slash.txt"},
+#endif
+    };
+    const FileEngine engine(quickOptions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const fs::path input = makeInput(c.input, 40);
+        const fs::path encrypted = out() / c.encrypted;
+        ASSERT_EQ(runBatch(engine, "encrypt", {input}),
+                  std::vector<std::string>{encryptedLine(input, encrypted)});
+        const fs::path moved = in() / c.encrypted;
+        fs::rename(encrypted, moved);
+        ASSERT_EQ(runBatch(engine, "decrypt", {moved}),
+                  std::vector<std::string>{decryptedLine(out() / c.decrypted)});
+        EXPECT_EQ(readFile(out() / c.decrypted), patternBytes(40));
+    }
+
+    // A file named just ".vextrel" decrypts to the name ".vextrel".
+    const fs::path dotOnly = in() / ".vextrel";
+    fs::rename(in() / "N.vextrel", dotOnly);
+    EXPECT_EQ(runBatch(engine, "decrypt", {dotOnly}),
+              std::vector<std::string>{decryptedLine(out() / ".vextrel")});
+    EXPECT_EQ(readFile(out() / ".vextrel"), patternBytes(40));
+}
+
+TEST_F(FileManager, MissingWriteDirectoryGivesOneLineAndTouchesNothing) {
+    const fs::path input = makeInput("a.txt", 10);
+    for (const char* mode : {"encrypt", "decrypt"}) {
+        FileBatchArguments args{
+            hashOf("correct horse"), root_ / "nowhere", {input, input, in() / "x"}, mode};
+        EXPECT_EQ(FileEngine(quickOptions()).manager(args),
+                  std::vector<std::string>{"*Write directory not found, nothing done."});
+    }
+    EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(in()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(FileManager, EmptyListsAndUnknownModesGiveNoLines) {
+    const fs::path input = makeInput("a.txt", 10);
+    const FileEngine engine(quickOptions());
+    EXPECT_TRUE(runBatch(engine, "encrypt", {}).empty());
+    EXPECT_TRUE(runBatch(engine, "decrypt", {}).empty());
+    EXPECT_TRUE(runBatch(engine, "Encrypt", {input}).empty());
+    EXPECT_TRUE(runBatch(engine, "", {input}).empty());
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+// Whatever way the batch ends, the argument list comes back empty and the password hash
+// holds only zeros.
+TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
+    const fs::path good = makeInput("good.txt", 10);
+    const fs::path loop = in() / "loop";
+    fs::create_symlink(loop, loop);
+    struct Case {
+        const char* name;
+        std::size_t hashSize;
+        fs::path directory;
+        std::vector<fs::path> files;
+        std::string mode;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"batch", 64, out(), {good}, "encrypt", {encryptedLine(good, out() / "good.txt.vextrel")}},
+        {"no write directory",
+         64,
+         root_ / "nowhere",
+         {good},
+         "encrypt",
+         {"*Write directory not found, nothing done."}},
+        {"unknown mode", 64, out(), {good}, "shred", {}},
+        {"short hash", 63, out(), {good}, "decrypt", {"*Catastrophic failure."}},
+        {"long hash", 65, out(), {good}, "encrypt", {"*Catastrophic failure."}},
+        {"file-system error", 64, out(), {loop}, "decrypt", {"*Catastrophic failure."}},
+    };
+    const FileEngine engine(quickOptions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecureBytes hash(c.hashSize);
+        std::fill(hash.begin(), hash.end(), std::uint8_t{0x5A});
+        if (c.hashSize == 64) {
+            hash = hashOf("correct horse");
+        }
+        FileBatchArguments args{hash, c.directory, c.files, c.mode};
+        EXPECT_EQ(engine.manager(args), c.lines);
+        EXPECT_EQ(args.passwordHash.size(), c.hashSize);
+        EXPECT_TRUE(std::all_of(args.passwordHash.begin(), args.passwordHash.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(args.writeDirectory.empty());
+        EXPECT_TRUE(args.files.empty());
+        EXPECT_TRUE(args.mode.empty());
+    }
+}
+
+// An error while checking an input ends the batch with a single line in place of all others;
+// files already written stay.
+TEST_F(FileManager, AFileSystemErrorEndsTheBatchCatastrophically) {
+    const fs::path good = makeInput("good.txt", 10);
+    const fs::path loop = in() / "loop";
+    fs::create_symlink(loop, loop);
+    const FileEngine engine(quickOptions());
+    EXPECT_EQ(runBatch(engine, "encrypt", {good, loop, makeInput("later.txt", 10)}),
+              std::vector<std::string>{"*Catastrophic failure."});
+    EXPECT_TRUE(fs::exists(out() / "good.txt.vextrel"));
+    EXPECT_FALSE(fs::exists(out() / "later.txt.vextrel"));
+}
+
+TEST_F(FileManager, ThePauseFollowsEachChunkFunctionOnly) {
+    FileEngineOptions options = quickOptions();
+    options.pauseBetweenFiles = std::chrono::milliseconds(400);
+    const FileEngine engine(options);
+    const auto timed = [&](std::vector<fs::path> files) {
+        const auto start = std::chrono::steady_clock::now();
+        runBatch(engine, "encrypt", std::move(files));
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_LT(timed({in() / "missing", makeInput("empty", 0)}), std::chrono::milliseconds(400));
+    EXPECT_GE(timed({makeInput("one.txt", 10), makeInput("two.txt", 10)}),
+              std::chrono::milliseconds(800));
+}
+
+TEST_F(FileManager, ProgressCountsEveryInputByte) {
+    std::vector<FileProgress> reports;
+    FileEngineOptions options = quickOptions();
+    options.progress = [&](const FileProgress& p) { reports.push_back(p); };
+    const FileEngine engine(options);
+    runBatch(engine, "encrypt",
+             {makeInput("a.txt", 3'000'000), in() / "missing", makeInput("b.txt", 1'000)});
+
+    ASSERT_FALSE(reports.empty());
+    const FileProgress& last = reports.back();
+    EXPECT_EQ(last.bytesTotal, 3'001'000u);
+    EXPECT_EQ(last.bytesDone, last.bytesTotal);
+    EXPECT_EQ(last.fileCount, 3u);
+    EXPECT_EQ(last.fileIndex, 2u);
+    EXPECT_EQ(last.fileName, "b.txt");
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(), [](const auto& a, const auto& b) {
+        return a.bytesDone < b.bytesDone;
+    }));
+}
+
+} // namespace
+} // namespace vextrel

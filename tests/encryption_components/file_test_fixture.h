@@ -1,0 +1,119 @@
+#pragma once
+
+#include "file_engine.h"
+#include "gearbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vextrel::test {
+
+namespace fs = std::filesystem;
+
+// Stream generations of 63,968 usable bytes: a 10 MB file crosses about 160 of them, at
+// offsets that line up with neither chunks nor check blocks.
+inline constexpr std::size_t kShortSteps = 1000;
+
+// Bytes that differ from position to position, so a byte out of place shows.
+inline std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t seed = 1) {
+    std::vector<std::uint8_t> bytes(count);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<std::uint8_t>(x >> 24);
+    }
+    return bytes;
+}
+
+inline void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write test file " + path.string());
+    }
+}
+
+inline std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read test file " + path.string());
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline SecureBytes hashOf(std::string_view password) {
+    return Gearbox().basicPasswordHash(password);
+}
+
+inline FileEngineOptions quickOptions(std::size_t steps = kShortSteps) {
+    FileEngineOptions options;
+    options.pauseBetweenFiles = std::chrono::milliseconds(0);
+    options.streamSteps = steps;
+    return options;
+}
+
+// A fresh folder per test with "in" and "out" inside, removed afterwards.
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vextrel-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directory(in());
+        fs::create_directory(out());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path in() const { return root_ / "in"; }
+    fs::path out() const { return root_ / "out"; }
+    static std::string shown(const fs::path& p) { return FileEngine::displayPath(p); }
+
+    fs::path makeInput(const std::string& name, std::size_t size, std::uint32_t seed = 1) const {
+        const fs::path path = in() / name;
+        writeFile(path, patternBytes(size, seed));
+        return path;
+    }
+
+    std::vector<std::string> runBatch(const FileEngine& engine, const std::string& mode,
+                                      std::vector<fs::path> files,
+                                      std::string_view password = "correct horse") const {
+        FileBatchArguments args{hashOf(password), out(), std::move(files), mode};
+        return engine.manager(args);
+    }
+
+    static std::string encryptedLine(const fs::path& input, const fs::path& target) {
+        return "Success: " + shown(input) + " encrypted and written to " + shown(target) + ".";
+    }
+    static std::string decryptedLine(const fs::path& target) {
+        return "Success: " + shown(target) + " written.";
+    }
+    static std::string checkFailedLine(const fs::path& target) {
+        return "*FAILURE: " + shown(target) +
+               " written, but the file has failed a check.  The password was wrong, the file "
+               "has been tampered with, or some of the expected data was corrupted.  If the "
+               "password was wrong the output file will be garbage.";
+    }
+    static std::string encryptFailedLine(const fs::path& input) {
+        return "*Encrypt process failed, " + shown(input) + ".";
+    }
+    static std::string decryptFailedLine(const fs::path& input) {
+        return "*Decrypt process failed, " + shown(input) + ".";
+    }
+
+    fs::path root_;
+};
+
+} // namespace vextrel::test
