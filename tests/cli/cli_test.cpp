@@ -1,0 +1,215 @@
+// Drives the real vextrel-cli executable through pipes, as a script would.
+#include "file_engine.h"
+#include "gearbox.h"
+#include "process_runner.h"
+#include "text_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace vextrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProcessResult;
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vextrel-cli-test-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        passwordFile_ = write("password.txt", "  correct horse battery  \n");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& content) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {
+        args.insert(args.begin(), VEXTREL_CLI_PATH);
+        return test::runProcess(args, input);
+    }
+
+    fs::path dir_;
+    fs::path passwordFile_;
+};
+
+TEST_F(CliTest, TextRoundTripThroughTwoProcesses) {
+    const std::string plain = "Grüße, 世界! A line\nand another.";
+    const ProcessResult enc =
+        cli({"encrypt-text", "--password-file", passwordFile_.string()}, "\n  " + plain + "  \n");
+    ASSERT_EQ(enc.exitStatus, 0) << enc.err;
+    ASSERT_FALSE(enc.out.empty());
+    EXPECT_EQ(enc.out.back(), '\n');
+    EXPECT_EQ(enc.out.find('\n'), enc.out.size() - 1) << "one line of ciphertext";
+
+    const ProcessResult dec =
+        cli({"decrypt-text", "--password-file", passwordFile_.string()}, enc.out);
+    EXPECT_EQ(dec.exitStatus, 0) << dec.err;
+    EXPECT_EQ(dec.out, plain);
+    EXPECT_EQ(dec.err, "");
+
+    // The same ciphertext opens in the engine the application uses.
+    TextArguments args{Gearbox().basicPasswordHash(std::string_view("correct horse battery")),
+                       enc.out.substr(0, enc.out.size() - 1)};
+    const TextResult direct = TextEngine().textDecryptor(args);
+    EXPECT_EQ(direct, (TextResult{"success", plain}));
+
+    // --json prints exactly the engine's result list.
+    const ProcessResult json =
+        cli({"decrypt-text", "--json", "--password-file", passwordFile_.string()}, enc.out);
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(json.out, "[\"success\", \"Grüße, 世界! A line\\nand another.\"]\n");
+}
+
+TEST_F(CliTest, MismatchedCheckValueGivesTheCautionThenTheTextAndStatus3) {
+    const ProcessResult enc =
+        cli({"encrypt-text", "--password-file", passwordFile_.string()}, "secret text");
+    ASSERT_EQ(enc.exitStatus, 0);
+    // A replaced check piece: the text deciphers correctly but its check value does not match.
+    const std::string tampered =
+        enc.out.substr(0, enc.out.size() - 45) + std::string(43, 'A') + "=";
+    const ProcessResult dec =
+        cli({"decrypt-text", "--password-file", passwordFile_.string()}, tampered);
+    EXPECT_EQ(dec.exitStatus, 3);
+    EXPECT_EQ(dec.err, "Caution: There is some kind of an issue with this decryption.  Either the "
+                       "password was wrong (garbled output) or the input was corrupted or tampered "
+                       "with.  The decryption could be just one character out, it could be out on "
+                       "everything.\n");
+    EXPECT_EQ(dec.out, "secret text");
+
+    // A wrong password usually breaks the lead-in: the engine's message, status 1.
+    const fs::path wrong = write("wrong.txt", "not the password");
+    const ProcessResult bad = cli({"decrypt-text", "--password-file", wrong.string()}, enc.out);
+    EXPECT_NE(bad.exitStatus, 0);
+    EXPECT_NE(bad.out, "secret text");
+}
+
+TEST_F(CliTest, FileBatchRoundTripAndStatus) {
+    const fs::path out = dir_ / "out";
+    const fs::path back = dir_ / "back";
+    fs::create_directories(out);
+    fs::create_directories(back);
+    std::string content(100'000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 31 + 7);
+    }
+    const fs::path a = write("a.bin", content);
+    const fs::path b = write("b.txt", "small file");
+    const std::string pw = passwordFile_.string();
+
+    const ProcessResult enc =
+        cli({"encrypt-files", "--to", out.string(), "--password-file", pw, a.string(), b.string()});
+    ASSERT_EQ(enc.exitStatus, 0) << enc.out << enc.err;
+    EXPECT_EQ(enc.out, "Success: " + a.string() + " encrypted and written to " +
+                           (out / "a.bin.vextrel").string() + ".\nSuccess: " + b.string() +
+                           " encrypted and written to " + (out / "b.txt.vextrel").string() + ".\n");
+
+    const ProcessResult dec =
+        cli({"decrypt-files", "--json", "--to", back.string(), "--password-file", pw,
+             (out / "a.bin.vextrel").string(), (out / "b.txt.vextrel").string()});
+    ASSERT_EQ(dec.exitStatus, 0) << dec.out << dec.err;
+    EXPECT_EQ(dec.out.front(), '[');
+    EXPECT_EQ(read(back / "a.bin"), content);
+    EXPECT_EQ(read(back / "b.txt"), "small file");
+
+    // Again into the same folder: nothing is overwritten, every line is a "*" line.
+    const std::string before = read(out / "a.bin.vextrel");
+    const ProcessResult again =
+        cli({"encrypt-files", "--to", out.string(), "--password-file", pw, a.string()});
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_EQ(again.out, "*Encryption target file exists in write directory, will not overwrite " +
+                             (out / "a.bin.vextrel").string() + "\n");
+    EXPECT_EQ(read(out / "a.bin.vextrel"), before);
+}
+
+TEST_F(CliTest, PasswordFileRules) {
+    const std::string cipher =
+        cli({"encrypt-text", "--password-file", passwordFile_.string()}, "text").out;
+    struct Case {
+        std::string content;
+        int exitStatus;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"correct horse battery", 0, ""},
+        {"correct horse battery\r\n", 0, ""},
+        {"\t correct horse battery \nsecond line ignored\n", 0, ""},
+        {"short7\n", 2, "Password cannot be right, min length is 8.\n"},
+        {"  1234567  \n", 2, "Password cannot be right, min length is 8.\n"},
+        {"\ncorrect horse battery\n", 2, "Password cannot be right, min length is 8.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const fs::path f = write("pw-case.txt", c.content);
+        const ProcessResult r = cli({"decrypt-text", "--password-file", f.string()}, cipher);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        if (c.exitStatus == 0) {
+            EXPECT_EQ(r.out, "text");
+        } else {
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+TEST_F(CliTest, UsageAndInputErrors) {
+    const std::string pw = passwordFile_.string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int exitStatus;
+        std::string errContains;
+    };
+    const std::vector<Case> cases = {
+        {{}, "", 2, "no command given"},
+        {{"shred"}, "", 2, "unknown command 'shred'"},
+        {{"encrypt-text", "--verbose"}, "", 2, "unknown option '--verbose'"},
+        {{"encrypt-text", "--password-file"}, "", 2, "--password-file needs a file"},
+        {{"encrypt-files", "--password-file", pw, "x"}, "", 2, "missing --to DIR"},
+        {{"encrypt-files", "--to", dir_.string(), "--password-file", pw}, "", 2, "no files given"},
+        {{"encrypt-text", "--password-file", (dir_ / "missing").string()},
+         "x",
+         2,
+         "cannot read the password file"},
+        {{"encrypt-text", "--password-file", pw},
+         std::string("ab\xc3\x28", 4),
+         2,
+         "not valid UTF-8"},
+        {{"encrypt-text"}, "hello", 2, "no terminal to ask for the password"},
+        {{"encrypt-text", "--password-file", pw}, " \n\t ", 1, "Nothing to encrypt."},
+        {{"decrypt-text", "--password-file", pw}, "not base64 at all", 1, ""},
+        {{"decrypt-files", "--to", (dir_ / "nowhere").string(), "--password-file", pw, "f"},
+         "",
+         1,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProcessResult r = cli(c.args, c.input);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    }
+    const ProcessResult missing =
+        cli({"decrypt-files", "--to", (dir_ / "nowhere").string(), "--password-file", pw, "f"});
+    EXPECT_EQ(missing.out, "*Write directory not found, nothing done.\n");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+
+    const ProcessResult help = cli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+}
+
+} // namespace
+} // namespace vextrel
