@@ -215,6 +215,11 @@ void Common::showWait(QWidget* context, const QString& mode) const {
     dialog->show();
 }
 
+WaitScreen* Common::waitScreen() {
+    QDialog* dialog = openWaitDialog();
+    return dialog == nullptr ? nullptr : dialog->findChild<WaitScreen*>();
+}
+
 void Common::disappearWait(QWidget* /*context*/) const {
     if (!waitShowing) {
         return;

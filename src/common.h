@@ -11,6 +11,8 @@ class QWidget;
 
 namespace vextrel {
 
+class WaitScreen;
+
 // Every message and dialog the application shows: the launch notice, the message and About
 // dialogs, the result report of a file run, the decryption caution, the logo, and the opening
 // and closing of the wait screen. Each work screen owns one; all hold the same texts.
@@ -57,6 +59,8 @@ public:
     void showWait(QWidget* context, const QString& mode) const;
     // Closes the wait screen if one is open.
     void disappearWait(QWidget* context) const;
+    // The open wait screen, for showing a run's progress in it; null when none is open.
+    static WaitScreen* waitScreen();
 };
 
 } // namespace vextrel

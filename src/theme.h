@@ -16,6 +16,7 @@ inline constexpr QRgb kSeedColour = 0xFF673AB7;
 // Colours named by the messages and the wait screen.
 inline constexpr QRgb kBlueAccent = 0xFF448AFF;
 inline constexpr QRgb kGreenAccent = 0xFF69F0AE;
+inline constexpr QRgb kPinkAccent = 0xFFF06292;
 inline constexpr QRgb kFailureRed = 0xFFB71C1C;
 
 // A button's colour role. The coloured tones carry white text; Standard follows the palette.

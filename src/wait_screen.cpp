@@ -8,6 +8,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,7 +43,8 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
     : QWidget(parent), mode(runMode), intervals_(std::move(intervals)), images_(pinkImages),
       greenImages_(greenImageSet),
       image_(new WaitImage(static_cast<int>(WaitAnimation{}.offsetLimit))),
-      spinner_(new Spinner(QColor::fromRgb(kGreenAccent))), column_(new QVBoxLayout(this)) {
+      spinner_(new Spinner(QColor::fromRgb(kGreenAccent))), progressBar_(new QProgressBar),
+      status_(new QLabel), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("waitScreen"));
     setAccessibleName(tr("Please wait"));
     if (mode == QLatin1String("dec")) {
@@ -62,12 +64,47 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
     column_->addWidget(image_, 0, Qt::AlignHCenter);
     column_->addSpacing(16);
     column_->addWidget(spinner_, 0, Qt::AlignHCenter);
-    column_->addSpacing(16);
+    column_->addSpacing(12);
+    column_->addWidget(progressBar_);
+    column_->addSpacing(4);
+    column_->addWidget(status_);
+    column_->addSpacing(12);
     column_->addWidget(text);
     column_->addSpacing(16);
     column_->addWidget(makeLogo());
 
+    progressBar_->setObjectName(QStringLiteral("waitProgressBar"));
+    progressBar_->setAccessibleName(tr("Progress"));
+    progressBar_->setRange(0, 1000);
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(8);
+    progressBar_->setStyleSheet(
+        QStringLiteral("QProgressBar { background: #3a3a3a; border: none; border-radius: 4px; }"
+                       "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+            .arg(
+                QColor::fromRgb(mode == QLatin1String("dec") ? kGreenAccent : kPinkAccent).name()));
+    progressBar_->hide();
+    status_->setObjectName(QStringLiteral("waitStatus"));
+    status_->setAlignment(Qt::AlignHCenter);
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setStyleSheet(QStringLiteral("color: #d0d0d0;"));
+    // Two lines always, so the dialog does not change height as the text changes.
+    status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
+    status_->hide();
+
     startAnimationTimer();
+}
+
+QString WaitScreen::progressStatus() const {
+    return status_->text();
+}
+
+void WaitScreen::showProgress(int permille, const QString& status) {
+    progressBar_->setValue(std::clamp(permille, 0, 1000));
+    status_->setText(status);
+    progressBar_->show();
+    status_->show();
 }
 
 void WaitScreen::startAnimationTimer() {

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QLabel;
+class QProgressBar;
 class QTimer;
 class QVBoxLayout;
 
@@ -39,9 +41,15 @@ public:
     QString currentImage() const { return images_.at(animation_.imageIndex); }
     bool animationRunning() const;
 
+    const QProgressBar* progressBar() const { return progressBar_; }
+    QString progressStatus() const;
+
 public slots:
     // One step of the animation; does nothing once the screen is no longer displayed.
     void tick();
+    // How far the run has come: the bar (0..1000) and one status line. The bar and the line
+    // appear with the first report; a run without reports shows neither.
+    void showProgress(int permille, const QString& status);
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -57,7 +65,8 @@ private:
     QTimer* animationTimer_ = nullptr;
     WaitImage* image_;
     Spinner* spinner_;
-    // Further status rows go into this column under the spinner.
+    QProgressBar* progressBar_;
+    QLabel* status_;
     QVBoxLayout* column_;
 };
 
