@@ -1,5 +1,7 @@
 # Installs the programs, desktop integration and licences in the usual places under the
 # prefix, and describes the Debian package that `make package` builds.
+# Lower-case, as Debian names documentation folders after the package.
+set(CMAKE_INSTALL_DOCDIR share/doc/vextrel CACHE PATH "Documentation folder")
 include(GNUInstallDirs)
 
 foreach(program vextrel vextrel-cli)
