@@ -44,6 +44,10 @@ test-asan: deps
 bench: build
 	@scripts/bench
 
+# Each libFuzzer target for FUZZ_SECONDS (default 180); installs clang on first use.
+fuzz:
+	@scripts/fuzz
+
 PREFIX ?= /usr/local
 install: build
 	cmake --install build/release --prefix $(PREFIX)
