@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test format format-check bench install package clean
+.PHONY: all deps build run test test-asan format format-check bench fuzz install package clean
 
 all: build
 
@@ -28,13 +28,25 @@ format-check: deps
 format:
 	@scripts/check-format --fix
 
+# The optimised build with warnings as errors, then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 test: deps format-check
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)
+	$(MAKE) --no-print-directory test-asan
+
+test-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) $(CTEST_ARGS)
 
 bench: build
 	@scripts/bench
+
+# Each libFuzzer target for FUZZ_SECONDS (default 180); installs clang on first use.
+fuzz:
+	@scripts/fuzz
 
 PREFIX ?= /usr/local
 install: build

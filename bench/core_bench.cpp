@@ -87,3 +87,29 @@ BENCHMARK(chainIntoReusedBuffer)
     ->UseRealTime();
 } // namespace
 } // namespace vextrel
+
+namespace vextrel {
+namespace {
+// The check-value comparison must take as long whether the values differ at their first byte,
+// their last or nowhere: the three figures should agree within the noise.
+void checkValueComparison(benchmark::State& state) {
+    std::array<std::uint8_t, 32> stored{}, computed{};
+    stored.fill(0x5A);
+    computed = stored;
+    if (state.range(0) >= 0) {
+        computed[static_cast<std::size_t>(state.range(0))] ^= 1;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stored);
+        benchmark::DoNotOptimize(computed);
+        benchmark::DoNotOptimize(Gearbox::bytesEqual(stored, computed));
+    }
+}
+BENCHMARK(checkValueComparison)
+    ->Name("gearbox/bytes_equal_32")
+    ->Arg(0)
+    ->Arg(31)
+    ->Arg(-1)
+    ->ArgName("differs_at");
+} // namespace
+} // namespace vextrel

@@ -2,11 +2,12 @@
 // /usr/bin/time -v, timings on real disks). Not part of the product.
 //
 //   vextrel_file_driver encrypt|decrypt PASSWORD WRITE_FOLDER FILE...
-//   vextrel_file_driver forge PASSWORD ENCRYPTED_FILE OUTPUT_FILE PLAIN_LENGTH SIZE
+//   vextrel_file_driver forge PASSWORD ENCRYPTED_FILE OUTPUT_FILE PLAIN_LENGTH SIZE [PADDING]
 //
 // forge rewrites the plain length a good encrypted file claims (keeping its message seed, so
-// the file still deciphers) and pads the result with zeros to SIZE bytes: the hostile file a
-// wrong password or a damaged lead-in block amounts to.
+// the file still deciphers), optionally its padding length (0 to 255), and pads the result
+// with zeros to SIZE bytes: the hostile file a wrong password or a damaged lead-in block
+// amounts to.
 #include "file_engine.h"
 #include "vextrel_file_reference.h"
 
@@ -25,18 +26,22 @@ namespace fs = std::filesystem;
 int usage() {
     std::fprintf(stderr,
                  "usage: vextrel_file_driver encrypt|decrypt PASSWORD WRITE_FOLDER FILE...\n"
-                 "       vextrel_file_driver forge PASSWORD ENCRYPTED OUTPUT PLAIN_LENGTH SIZE\n");
+                 "       vextrel_file_driver forge PASSWORD ENCRYPTED OUTPUT PLAIN_LENGTH SIZE "
+                 "[PADDING]\n");
     return 2;
 }
 
 int forge(const vextrel::SecureBytes& hash, const fs::path& from, const fs::path& to,
-          std::int64_t plainLength, std::uint64_t size) {
+          std::int64_t plainLength, std::uint64_t size, int paddingLength) {
     std::ifstream in(from, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
                                          std::istreambuf_iterator<char>()};
     vextrel::test::DecodedFile decoded =
         vextrel::test::decodeFile(file, hash.span(), vextrel::kStreamSteps);
     decoded.recipe.plainLength = plainLength;
+    if (paddingLength >= 0) {
+        decoded.recipe.padding.assign(static_cast<std::size_t>(paddingLength), 'p');
+    }
     const std::vector<std::uint8_t> forged =
         vextrel::test::encodeFile(decoded.recipe, hash.span(), vextrel::kStreamSteps);
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
@@ -58,11 +63,15 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     vextrel::SecureBytes hash = vextrel::Gearbox().basicPasswordHash(std::string_view(argv[2]));
     if (mode == "forge") {
-        if (argc != 7) {
+        if (argc != 7 && argc != 8) {
+            return usage();
+        }
+        const int padding = argc == 8 ? std::atoi(argv[7]) : -1;
+        if (padding > 255) {
             return usage();
         }
         return forge(hash, argv[3], argv[4], std::strtoll(argv[5], nullptr, 10),
-                     std::strtoull(argv[6], nullptr, 10));
+                     std::strtoull(argv[6], nullptr, 10), padding);
     }
     if (mode != "encrypt" && mode != "decrypt") {
         return usage();

@@ -35,7 +35,8 @@ Options:
 
 Exit status:
   0  success (text "success"; no "*" line in a batch)
-  1  the engine reported a failure, or a batch has a "*" line
+  1  the engine reported a failure, a batch has a "*" line, or standard output could not be
+     written
   2  usage or input error: unknown option, missing --to, unreadable password file, password
      too short or not confirmed, standard input not valid UTF-8
   3  a text decryption ended with "fail": its check value did not match

@@ -181,16 +181,17 @@ int runFiles(const Options& options) {
     return kExitSuccess;
 }
 
-} // namespace
-
-int run(const std::vector<std::string>& args) {
-    const ParseResult parsed = parseOptions(args);
-    if (!parsed.options) {
-        error(parsed.error);
-        std::fputs("Try 'vextrel-cli --help'.\n", stderr);
-        return kExitUsage;
+// What was printed is only delivered once standard output is flushed: a lost result line or
+// plain text must not end with a status that says all went well.
+int deliverOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        error("cannot write to standard output");
+        return status == kExitSuccess ? kExitEngineFailure : status;
     }
-    const Options& options = *parsed.options;
+    return status;
+}
+
+int runCommand(const Options& options) {
     switch (options.command) {
     case Command::Help:
         std::fputs(kUsage, stdout);
@@ -206,6 +207,18 @@ int run(const std::vector<std::string>& args) {
         return runFiles(options);
     }
     return kExitUsage;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args) {
+    const ParseResult parsed = parseOptions(args);
+    if (!parsed.options) {
+        error(parsed.error);
+        std::fputs("Try 'vextrel-cli --help'.\n", stderr);
+        return kExitUsage;
+    }
+    return deliverOutput(runCommand(*parsed.options));
 }
 
 } // namespace vextrel::cli

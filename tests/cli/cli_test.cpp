@@ -134,6 +134,20 @@ TEST_F(CliTest, FileBatchRoundTripAndStatus) {
     EXPECT_EQ(read(out / "a.bin.vextrel"), before);
 }
 
+// The work is done, but its report cannot be delivered: that is not a success.
+TEST_F(CliTest, OutputThatCannotBeWrittenGivesStatus1) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    const fs::path a = write("a.txt", "some text");
+    const ProcessResult r = test::runProcess(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", VEXTREL_CLI_PATH, "encrypt-files",
+         "--to", out.string(), "--password-file", passwordFile_.string(), a.string()},
+        "");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "vextrel-cli: cannot write to standard output\n");
+    EXPECT_TRUE(fs::exists(out / "a.txt.vextrel"));
+}
+
 TEST_F(CliTest, PasswordFileRules) {
     const std::string cipher =
         cli({"encrypt-text", "--password-file", passwordFile_.string()}, "text").out;

@@ -148,6 +148,39 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"ends_right_after_the_lead_in", 64 + 45, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The padding length is taken as it comes: 255, more than a writer ever uses, is read past
+// when the file holds it, and fails the file when it does not.
+TEST_F(FileDecryptor, APaddingLengthOf255IsTakenAsItComes) {
+    const FileRecipe r = recipe(400, 255);
+    const std::vector<std::uint8_t> file = encodeFile(r, hash("correct horse").span(), kShortSteps);
+    const fs::path target = out() / "padded";
+    EXPECT_EQ(decrypt(writeEncrypted("padded.vextrel", file), target), decryptedLine(target));
+    EXPECT_TRUE(readFile(target) == r.body);
+
+    const std::vector<std::uint8_t> cut(file.begin(), file.begin() + 64 + 200);
+    const fs::path cutInput = writeEncrypted("cut.vextrel", cut);
+    const fs::path cutTarget = out() / "cut";
+    EXPECT_EQ(decrypt(cutInput, cutTarget), decryptFailedLine(cutInput));
+    EXPECT_EQ(fs::file_size(cutTarget), 0u);
+}
+
+// Random bytes almost never unmask to a well-formed seed field: no output is made. Behind a
+// well-formed one they decipher to an arbitrary lead-in block, and the check fails.
+TEST_F(FileDecryptor, RandomBytes) {
+    const std::vector<std::uint8_t> noise = patternBytes(5000, 99);
+    const fs::path input = writeEncrypted("noise.vextrel", noise);
+    const fs::path target = out() / "noise";
+    EXPECT_EQ(decrypt(input, target), decryptFailedLine(input));
+    EXPECT_FALSE(fs::exists(target));
+
+    std::vector<std::uint8_t> behindSeed = seedField(std::string(kSeed));
+    behindSeed.insert(behindSeed.end(), noise.begin(), noise.end());
+    const fs::path seeded = writeEncrypted("seeded-noise.vextrel", behindSeed);
+    const fs::path seededTarget = out() / "seeded-noise";
+    EXPECT_EQ(decrypt(seeded, seededTarget), checkFailedLine(seededTarget));
+    EXPECT_LE(fs::file_size(seededTarget), behindSeed.size() - 64 - 25);
+}
+
 struct ForgedCase {
     const char* name;
     std::int64_t plainLength;
@@ -183,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForgedCase{"minus_one", -1, 0}, ForgedCase{"zero", 0, 0},
                       ForgedCase{"most_negative", std::numeric_limits<std::int64_t>::min(), 0},
                       ForgedCase{"largest", std::numeric_limits<std::int64_t>::max(), 0},
+                      ForgedCase{"far_beyond_the_file", std::int64_t{1} << 40, 0},
                       ForgedCase{"one_past_the_body", 3001, 3001}, ForgedCase{"ten", 10, 10}),
     [](const auto& p) { return std::string(p.param.name); });
 

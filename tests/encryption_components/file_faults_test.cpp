@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #ifdef __linux__
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -33,10 +39,11 @@ OutputOpener openAfter(std::function<void(const fs::path&)> step) {
     };
 }
 
-// Each case runs in both directions: the input and target of one file in the given mode.
-class BothModes : public FileTest, public ::testing::WithParamInterface<std::string> {
+// The input and target of one file in either direction.
+class ModeFixture : public FileTest {
 protected:
-    bool encrypting() const { return GetParam() == "encrypt"; }
+    virtual std::string mode() const = 0;
+    bool encrypting() const { return mode() == "encrypt"; }
 
     // An input for the mode: a plain file, or that file encrypted.
     fs::path prepareInput(const std::string& name, std::size_t size) const {
@@ -62,6 +69,32 @@ protected:
     std::string successLine(const fs::path& input, const fs::path& target) const {
         return encrypting() ? encryptedLine(input, target) : decryptedLine(target);
     }
+    std::string targetExistsLine(const fs::path& target) const {
+        return encrypting()
+                   ? "*Encryption target file exists in write directory, will not overwrite " +
+                         shown(target)
+                   : "*Target file exists in write directory, will not overwrite " + shown(target) +
+                         ".";
+    }
+    // Whether a target written with the success line holds what it should.
+    void expectGoodOutput(const fs::path& input, const fs::path& target) const {
+        if (encrypting()) {
+            const fs::path back = root_ / "check-back";
+            EXPECT_EQ(FileEngine(quickOptions())
+                          .chunkDecryptor(hashOf("correct horse").span(), target, back),
+                      decryptedLine(back));
+            EXPECT_EQ(readFile(back), readFile(input));
+            fs::remove(back);
+        } else {
+            EXPECT_EQ(readFile(target), readFile(in() / input.stem()));
+        }
+    }
+};
+
+// Each case runs in both directions.
+class BothModes : public ModeFixture, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string mode() const override { return GetParam(); }
 };
 
 std::string modeName(const ::testing::TestParamInfo<std::string>& p) {
@@ -144,17 +177,36 @@ TEST_P(FailingWriter, GivesTheFailureLineAndTheBatchGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Modes, FailingWriter, ::testing::Values("encrypt", "decrypt"), modeName);
 
 #ifdef __linux__
-// A real full disk: a 1 MiB tmpfs mounted for the test. Needs root.
-class FullDisk : public BothModes {
+// A real full disk: a small tmpfs mounted for the test (needs root), filled up to the point
+// where the next write of one file fails.
+enum class DiskFull { AtFirstWrite, MidChunk, AtCheckValue };
+
+std::string diskFullName(DiskFull when) {
+    switch (when) {
+    case DiskFull::AtFirstWrite:
+        return "at_first_write";
+    case DiskFull::MidChunk:
+        return "mid_chunk";
+    case DiskFull::AtCheckValue:
+        return "at_check_value";
+    }
+    return "?";
+}
+
+class FullDisk : public ModeFixture,
+                 public ::testing::WithParamInterface<std::tuple<std::string, DiskFull>> {
 protected:
+    std::string mode() const override { return std::get<0>(GetParam()); }
+    DiskFull when() const { return std::get<1>(GetParam()); }
+
     void SetUp() override {
-        BothModes::SetUp();
+        ModeFixture::SetUp();
         if (geteuid() != 0) {
             GTEST_SKIP() << "mounting a small tmpfs needs root";
         }
         disk_ = root_ / "disk";
         fs::create_directory(disk_);
-        if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=24m") != 0) {
             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
         }
         mounted_ = true;
@@ -163,25 +215,125 @@ protected:
         if (mounted_) {
             umount2(disk_.c_str(), MNT_DETACH);
         }
-        BothModes::TearDown();
+        ModeFixture::TearDown();
     }
+
+    std::uint64_t pageSize() const {
+        struct statvfs s {};
+        statvfs(disk_.c_str(), &s);
+        return s.f_frsize;
+    }
+    std::uint64_t freeBytes() const {
+        struct statvfs s {};
+        statvfs(disk_.c_str(), &s);
+        return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
+    }
+    // Fills the disk with a file of its own until exactly `leave` bytes (whole pages) are free.
+    void fillLeaving(std::uint64_t leave) const {
+        const std::uint64_t free = freeBytes();
+        if (free < leave || leave % pageSize() != 0) {
+            throw std::logic_error("cannot leave that much room");
+        }
+        std::ofstream filler(disk_ / "filler", std::ios::binary | std::ios::app);
+        const std::vector<char> block(1 << 20);
+        for (std::uint64_t left = free - leave; left > 0;) {
+            const auto n =
+                static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size()));
+            filler.write(block.data(), n);
+            left -= static_cast<std::uint64_t>(n);
+        }
+        filler.close();
+        if (!filler || freeBytes() != leave) {
+            throw std::runtime_error("the disk did not fill as planned");
+        }
+    }
+    std::uint64_t pagesFor(std::uint64_t bytes) const {
+        return (bytes + pageSize() - 1) / pageSize() * pageSize();
+    }
+
     fs::path disk_;
     bool mounted_ = false;
 };
 
-TEST_P(FullDisk, AFileThatDoesNotFitFailsAndTheOthersKeepTheirLines) {
-    const fs::path small = prepareInput("small.txt", 1000);
-    const fs::path big = prepareInput("big.bin", 3'000'000);
-    const fs::path missing = in() / "missing.vextrel";
-    FileBatchArguments args{hashOf("correct horse"), disk_, {small, big, missing}, GetParam()};
-    const std::string missingLine = encrypting() ? "*Input file not found: " + shown(missing)
-                                                 : "*File not found: " + shown(missing);
-    EXPECT_EQ(FileEngine(quickOptions()).manager(args),
-              (std::vector<std::string>{successLine(small, targetOf(small, disk_)), failedLine(big),
-                                        missingLine}));
+// Three files: one that fits, one that meets the full disk, one whose target exists. The full
+// file gets its "process failed" line and keeps what fitted; the others are unharmed.
+TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
+    // Encryption writes the head (seed field and lead-in block), the body and the check value;
+    // decryption writes only body chunks, here two, the second longer than a page.
+    const std::size_t faultedSize = encrypting() ? 302'975 : 10'020'000;
+    const fs::path first = prepareInput("first.txt", 1000);
+    const fs::path faulted = prepareInput("faulted.bin", faultedSize);
+    const fs::path kept = prepareInput("kept.txt", 100);
+    const fs::path keptTarget = targetOf(kept, disk_);
+    writeFile(keptTarget, kPrecious);
+    const fs::path faultedTarget = targetOf(faulted, disk_);
+    const std::vector<std::uint8_t> faultedInput = readFile(faulted);
+
+    // How much room the faulted file finds, decided when it is opened or at its first write.
+    std::uint64_t left = 0;
+    bool unluckyPadding = false;
+    FileEngineOptions options = quickOptions();
+    options.openOutput = [&](const fs::path& target) {
+        OutputStream real = openExclusiveOutput(target);
+        if (target != faultedTarget) {
+            return real;
+        }
+        if (when() == DiskFull::MidChunk) {
+            left = 64 * 1024;
+        } else if (when() == DiskFull::AtCheckValue && !encrypting()) {
+            left = pagesFor(faultedSize) - pageSize(); // the last plain bytes do not fit
+        }
+        if (when() != DiskFull::AtCheckValue || !encrypting()) {
+            fillLeaving(left);
+            return real;
+        }
+        // The head's length shows the random padding; the check value can only meet a full
+        // disk when it begins a new page, so other paddings are run again.
+        auto writes = std::make_shared<int>(0);
+        return OutputStream{[&, real, writes](std::span<const std::uint8_t> bytes) {
+                                if ((*writes)++ == 0) {
+                                    const std::uint64_t beforeCheck = bytes.size() + faultedSize;
+                                    left = pagesFor(beforeCheck);
+                                    if (left - beforeCheck >= kCheckValueSize) {
+                                        unluckyPadding = true;
+                                        throw std::runtime_error("run again");
+                                    }
+                                    fillLeaving(left);
+                                }
+                                real.write(bytes);
+                            },
+                            real.close};
+    };
+
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        unluckyPadding = false;
+        for (const fs::path& p : {targetOf(first, disk_), faultedTarget, disk_ / "filler"}) {
+            fs::remove(p);
+        }
+        FileBatchArguments args{hashOf("correct horse"), disk_, {first, faulted, kept}, mode()};
+        lines = FileEngine(options).manager(args);
+        if (!unluckyPadding) {
+            break;
+        }
+    }
+    ASSERT_FALSE(unluckyPadding);
+    EXPECT_EQ(lines, (std::vector<std::string>{successLine(first, targetOf(first, disk_)),
+                                               failedLine(faulted), targetExistsLine(keptTarget)}));
+    expectGoodOutput(first, targetOf(first, disk_));
+    // The failed output stays, holding exactly what fitted: never deleted, never complete.
+    ASSERT_TRUE(fs::exists(faultedTarget));
+    EXPECT_EQ(fs::file_size(faultedTarget), left);
+    EXPECT_EQ(readFile(keptTarget), kPrecious);
+    EXPECT_TRUE(readFile(faulted) == faultedInput);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FullDisk, ::testing::Values("encrypt", "decrypt"), modeName);
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FullDisk,
+    ::testing::Combine(::testing::Values("encrypt", "decrypt"),
+                       ::testing::Values(DiskFull::AtFirstWrite, DiskFull::MidChunk,
+                                         DiskFull::AtCheckValue)),
+    [](const auto& p) { return std::get<0>(p.param) + "_" + diskFullName(std::get<1>(p.param)); });
 #endif
 
 struct LengthChange {
@@ -213,6 +365,126 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LengthChange{"grows", 1000, 1500}, LengthChange{"shrinks", 1000, 400},
                       LengthChange{"ends_before_its_last_chunk", 10'000'001, 10'000'000}),
     [](const auto& p) { return std::string(p.param.name); });
+
+enum class InputChange { Removed, Truncated };
+
+class InputChangesBetweenChunkReads
+    : public ModeFixture,
+      public ::testing::WithParamInterface<std::tuple<std::string, InputChange>> {
+protected:
+    std::string mode() const override { return std::get<0>(GetParam()); }
+};
+
+// The input goes away or shrinks after its first chunk was read and before its last one is:
+// that file fails, its partial output stays, the next file of the batch is not affected.
+TEST_P(InputChangesBetweenChunkReads, GivesTheFailedLineAndTheBatchGoesOn) {
+    const InputChange change = std::get<1>(GetParam());
+    // Three chunks; a chunk ahead is read while one is enciphered, so acting during the first
+    // chunk always comes before the third is read.
+    const fs::path moving = prepareInput("moving.bin", 20'000'001);
+    const fs::path next = prepareInput("next.txt", 500);
+    const std::uint64_t movingSize = fs::file_size(moving);
+
+    bool changed = false;
+    FileEngineOptions options = quickOptions();
+    options.progress = [&](const FileProgress& p) {
+        if (!changed && p.fileIndex == 0 && p.bytesDone > 0 && p.bytesDone < movingSize) {
+            EXPECT_LT(p.bytesDone, 10'000'000u) << "acted after the first chunk";
+            if (change == InputChange::Removed) {
+                fs::remove(moving);
+            } else {
+                fs::resize_file(moving, 15'000'000);
+            }
+            changed = true;
+        }
+    };
+    EXPECT_EQ(
+        runBatch(FileEngine(options), mode(), {moving, next}),
+        (std::vector<std::string>{failedLine(moving), successLine(next, targetOf(next, out()))}));
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(fs::exists(targetOf(moving, out())));
+    expectGoodOutput(next, targetOf(next, out()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, InputChangesBetweenChunkReads,
+                         ::testing::Combine(::testing::Values("encrypt", "decrypt"),
+                                            ::testing::Values(InputChange::Removed,
+                                                              InputChange::Truncated)),
+                         [](const auto& p) {
+                             return std::get<0>(p.param) +
+                                    (std::get<1>(p.param) == InputChange::Removed ? "_removed"
+                                                                                  : "_truncated");
+                         });
+
+class TargetRace : public BothModes {};
+
+// Another thread creates the target name at a random moment while a one-file batch runs:
+// before the existence check, between the check and the creation, or too late. Whichever wins,
+// the other's file is never overwritten. Run 1,000 times.
+TEST_P(TargetRace, NoFileIsEverOverwritten) {
+    constexpr int kRounds = 1000;
+    const fs::path input = prepareInput("raced.txt", 300);
+    const fs::path target = targetOf(input, out());
+    std::mt19937 random(12345);
+    // A negative delay holds the batch back instead, so the other thread often comes first.
+    std::uniform_int_distribution<int> delayMicroseconds(-300, 1500);
+    int beforeTheCheck = 0;
+    int betweenCheckAndCreation = 0;
+    int engineFirst = 0;
+    int overwritten = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(target);
+        const auto delay = std::chrono::microseconds(delayMicroseconds(random));
+        std::atomic<bool> go{false};
+        bool racerCreated = false;
+        std::thread racer([&] {
+            while (!go.load()) {
+            }
+            if (delay.count() > 0) {
+                std::this_thread::sleep_for(delay);
+            }
+            // "x": exclusive, as the engine creates its outputs.
+            if (std::FILE* f = std::fopen(target.string().c_str(), "wbx")) {
+                racerCreated =
+                    std::fwrite(kPrecious.data(), 1, kPrecious.size(), f) == kPrecious.size();
+                racerCreated = std::fclose(f) == 0 && racerCreated;
+            }
+        });
+        FileBatchArguments args{hashOf("correct horse"), out(), {input}, mode()};
+        const FileEngine engine(quickOptions());
+        go = true;
+        if (delay.count() < 0) {
+            std::this_thread::sleep_for(-delay);
+        }
+        const std::vector<std::string> lines = engine.manager(args);
+        racer.join();
+        ASSERT_EQ(lines.size(), 1u);
+        if (racerCreated) {
+            if (lines[0] == targetExistsLine(target)) {
+                ++beforeTheCheck;
+            } else {
+                EXPECT_EQ(lines[0], failedLine(input));
+                ++betweenCheckAndCreation;
+            }
+            if (readFile(target) != kPrecious) {
+                ++overwritten;
+            }
+        } else {
+            ++engineFirst;
+            EXPECT_EQ(lines[0], successLine(input, target));
+        }
+    }
+    std::printf("%d rounds: the other thread created the target before the existence check %d "
+                "times, between the check and the creation %d times, after the engine %d "
+                "times; %d files overwritten\n",
+                kRounds, beforeTheCheck, betweenCheckAndCreation, engineFirst, overwritten);
+    EXPECT_EQ(overwritten, 0);
+    RecordProperty("before_the_check", beforeTheCheck);
+    RecordProperty("between_check_and_creation", betweenCheckAndCreation);
+    RecordProperty("engine_first", engineFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TargetRace, ::testing::Values("encrypt", "decrypt"), modeName);
 
 #ifdef __linux__
 std::size_t statusKiB(const char* field) {

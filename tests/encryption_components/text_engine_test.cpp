@@ -1,6 +1,7 @@
 #include "base64.h"
 #include "gearbox.h"
 #include "hex.h"
+#include "text_ciphertext_reference.h"
 #include "text_engine.h"
 
 #include <gtest/gtest.h>
@@ -120,43 +121,11 @@ std::string mixedText(std::size_t n) {
     return s;
 }
 
-// The format written out independently of the engine: header mask, stream positions from 0,
-// the check chain over the lead-in block and 2,500-byte blocks, SHA-256 straight from OpenSSL.
 std::string forge(std::string_view seed, std::span<const std::uint8_t> leadIn,
                   std::string_view plain, std::size_t steps = kShortSteps) {
-    Gearbox g;
-    const auto& hash = testHash();
-    const SubTableData sub = g.makeInitialCipherSubTableData(hash.span(), seed, "enc", steps);
-    const SecureBytes xorStream = g.makeInitialCipherXorData(hash.span(), seed, steps);
-
-    std::vector<std::uint8_t> body(leadIn.begin(), leadIn.end());
-    body.insert(body.end(), plain.begin(), plain.end());
-    std::vector<std::uint8_t> enciphered(body.size());
-    Gearbox::encipherRun(body.data(), enciphered.data(), body.size(), sub.selectorStream.data(),
-                         xorStream.data(), sub.tables);
-
-    auto chainStep = [](const std::array<std::uint8_t, 32>& value,
-                        std::span<const std::uint8_t> block) {
-        std::vector<std::uint8_t> input(value.begin(), value.end());
-        input.insert(input.end(), block.begin(), block.end());
-        std::array<std::uint8_t, 32> next{};
-        SHA256(input.data(), input.size(), next.data());
-        return next;
-    };
-    std::array<std::uint8_t, 32> value{};
-    SHA256(leadIn.data() + leadIn.size() - 16, 16, value.data());
-    value = chainStep(value, leadIn);
-    std::size_t at = 0;
-    for (; plain.size() - at >= 2500; at += 2500) {
-        value = chainStep(value, bytesOf(plain.substr(at, 2500)));
-    }
-    value = chainStep(value, bytesOf(plain.substr(at)));
-
-    std::vector<std::uint8_t> header(seed.begin(), seed.end());
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        header[i] ^= g.hideHeaderStream()[i];
-    }
-    return encodeBase64(header) + encodeBase64(enciphered) + encodeBase64(value);
+    const test::TextCiphertextParts p =
+        test::forgeTextParts(testHash().span(), seed, leadIn, bytesOf(plain), steps);
+    return encodeBase64(p.header) + encodeBase64(p.body) + encodeBase64(p.check);
 }
 
 constexpr std::string_view kSeed =

@@ -1,0 +1,71 @@
+// The strict decoders and the trimming rule on any bytes. Each has a property that pins it:
+// base64 has exactly one spelling per byte string, and both base64 decoders agree; the two
+// UTF-8 validators agree; trimming removes only white space, from the ends only, and a second
+// trim changes nothing; character counts and offsets agree with each other.
+#include "base64.h"
+#include "fuzz_support.h"
+#include "seed_field.h"
+#include "text_body.h"
+#include "utf8_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vextrel;
+    const std::string_view text = fuzz::asText(data, size);
+    const std::span<const std::uint8_t> bytes(data, size);
+
+    // Base64: a text that decodes is the one spelling of what it decodes to.
+    const std::optional<SecureBytes> decoded = decodeBase64(text);
+    const std::optional<SecureBytes> bodyPiece = decodeTextBodyPiece(text);
+    FUZZ_CHECK(decoded.has_value() == bodyPiece.has_value());
+    if (decoded) {
+        FUZZ_CHECK(decoded->size() == base64DecodedLength(text));
+        FUZZ_CHECK(encodeBase64(decoded->span()) == text);
+        FUZZ_CHECK(
+            std::equal(decoded->begin(), decoded->end(), bodyPiece->begin(), bodyPiece->end()));
+    }
+    const std::string encoded = encodeBase64(bytes);
+    FUZZ_CHECK(encoded.size() == base64EncodedLength(size));
+    const std::optional<SecureBytes> back = decodeBase64(encoded);
+    FUZZ_CHECK(back && std::equal(back->begin(), back->end(), bytes.begin(), bytes.end()));
+
+    // UTF-8: the text validator and the seed field's validator are written apart.
+    const bool valid = isValidUtf8(text);
+    FUZZ_CHECK(valid == isWellFormedUtf8(bytes));
+    FUZZ_CHECK(isAscii(text) ==
+               std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; }));
+
+    // Trimming.
+    const std::string_view trimmed = trimmedView(text);
+    FUZZ_CHECK(trimmed.empty() || (trimmed.data() >= text.data() &&
+                                   trimmed.data() + trimmed.size() <= text.data() + size));
+    FUZZ_CHECK(trimWhiteSpace(text) == trimmed);
+    FUZZ_CHECK(trimmedView(trimmed) == trimmed);
+    if (!trimmed.empty()) {
+        const auto head = static_cast<std::size_t>(trimmed.data() - text.data());
+        FUZZ_CHECK(trimmedView(text.substr(0, head)).empty());
+        FUZZ_CHECK(trimmedView(text.substr(head + trimmed.size())).empty());
+        if (valid) {
+            FUZZ_CHECK(isValidUtf8(trimmed));
+        }
+    }
+
+    // Characters: offsets run from 0 to the end, in order.
+    const std::size_t count = countCharacters(text);
+    FUZZ_CHECK(count <= size && (size == 0 || count > 0));
+    FUZZ_CHECK(characterOffset(text, 0) == 0);
+    FUZZ_CHECK(characterOffset(text, count) == size);
+    if (count > 1) {
+        const std::size_t middle = characterOffset(text, count / 2);
+        FUZZ_CHECK(middle > 0 && middle < size);
+        FUZZ_CHECK(characterOffset(text, count - 1) < size);
+    }
+    if (valid) {
+        const std::size_t units = utf16Length(text);
+        FUZZ_CHECK(units >= count && units <= 2 * count);
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the fuzz targets share: the fixed password, a check that stops the run with a message
+// (libFuzzer reports it as a crash and keeps the input), the result lists the decryptors are
+// allowed to give, and a scratch folder for the file targets.
+
+#include "gearbox.h"
+#include "secure_bytes.h"
+#include "text_engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace vextrel::fuzz {
+
+[[noreturn]] inline void fail(const char* what, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", file, line, what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            ::vextrel::fuzz::fail(#condition, __FILE__, __LINE__);                                 \
+        }                                                                                          \
+    } while (false)
+
+inline const SecureBytes& fixedPasswordHash() {
+    static const SecureBytes hash = Gearbox().basicPasswordHash(std::string_view("fuzz password"));
+    return hash;
+}
+
+inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Every result list textDecryptor may give: a verdict and a text, or one of its messages.
+inline bool isDecryptorResult(const TextResult& r) {
+    if (r.size() == 2) {
+        return r[0] == "success" || r[0] == "fail";
+    }
+    static constexpr std::string_view messages[] = {
+        "Some kind of error.", "Something is not right.", "Some kind of error",
+        "Input cannot be right",
+        "The system is not designed for this type of input of this length."};
+    if (r.size() != 1) {
+        return false;
+    }
+    for (std::string_view m : messages) {
+        if (r[0] == m) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs the decryptor on a copy of the fixed hash and checks that the copy comes back wiped.
+inline TextResult decryptText(const TextEngine& engine, std::string text) {
+    TextArguments arguments{fixedPasswordHash(), std::move(text)};
+    TextResult result = engine.textDecryptor(arguments);
+    FUZZ_CHECK(arguments.passwordHash.size() == kPasswordHashSize);
+    for (std::uint8_t b : arguments.passwordHash) {
+        FUZZ_CHECK(b == 0);
+    }
+    return result;
+}
+
+// One folder per process under the system's temporary folder, removed at exit.
+class ScratchFolder {
+public:
+    static const std::filesystem::path& path() {
+        static ScratchFolder folder;
+        return folder.path_;
+    }
+
+private:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vextrel-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            fail("cannot make a scratch folder", __FILE__, __LINE__);
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::filesystem::path path_;
+};
+
+} // namespace vextrel::fuzz

@@ -1,0 +1,102 @@
+// Any text and any file content encrypt and decrypt back to themselves. Byte 0 picks the
+// stream length of the file round trip, from generations of 32 usable bytes (a generation
+// change every few bytes) to ones of 992; the rest is the text and the file content.
+#include "base64.h"
+#include "file_engine.h"
+#include "fuzz_support.h"
+#include "text_engine.h"
+#include "utf8_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using namespace vextrel;
+namespace fs = std::filesystem;
+
+void textRoundTrip(std::string_view content) {
+    // Streams that hold the longest lead-in block (1 + 149 + 16 bytes) and the text.
+    const TextEngine engine((content.size() + 166) / 64 + 1);
+    TextArguments arguments{fuzz::fixedPasswordHash(), std::string(content)};
+    const TextResult encrypted = engine.textEncryptor(arguments);
+    const std::string_view plain = trimmedView(content);
+    if (plain.empty()) {
+        FUZZ_CHECK(encrypted == TextResult{"Nothing to encrypt."});
+        return;
+    }
+    if (!isValidUtf8(plain)) {
+        FUZZ_CHECK(encrypted == TextResult{"Some kind of error."});
+        return;
+    }
+    FUZZ_CHECK(encrypted.size() == 2 && encrypted[0] == "success");
+    FUZZ_CHECK(isAscii(encrypted[1]) && encrypted[1].find('\n') == std::string::npos);
+    const TextResult decrypted = fuzz::decryptText(engine, encrypted[1]);
+    FUZZ_CHECK(decrypted == (TextResult{"success", std::string(plain)}));
+}
+
+std::vector<std::uint8_t> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
+    FileEngineOptions options;
+    options.pauseBetweenFiles = std::chrono::milliseconds(0);
+    options.streamSteps = steps;
+    const FileEngine engine(options);
+    const fs::path folder = fuzz::ScratchFolder::path();
+    const fs::path input = folder / "plain.bin";
+    const fs::path encrypted = folder / "plain.bin.vextrel";
+    const fs::path decrypted = folder / "decrypted.bin";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(content.data()),
+                  static_cast<std::streamsize>(content.size()));
+    }
+    const SecureBytes& hash = fuzz::fixedPasswordHash();
+    const std::string encryptLine = engine.chunkEncryptor(hash.span(), input, encrypted);
+    if (content.empty()) {
+        // The format cannot hold an empty file; the batch refuses it before this point.
+        FUZZ_CHECK(encryptLine ==
+                   "*Encrypt process failed, " + FileEngine::displayPath(input) + ".");
+        FUZZ_CHECK(!fs::exists(encrypted));
+    } else {
+        FUZZ_CHECK(encryptLine == "Success: " + FileEngine::displayPath(input) +
+                                      " encrypted and written to " +
+                                      FileEngine::displayPath(encrypted) + ".");
+        // E + n + 121 bytes, with n from 0 to 49 plus whatever brings a short file to 100.
+        const std::uint64_t fileSize = fs::file_size(encrypted);
+        const std::uint64_t least =
+            content.size() + 121 + (content.size() < 100 ? 100 - content.size() : 0);
+        FUZZ_CHECK(fileSize >= least && fileSize <= least + 49);
+        const std::string decryptLine = engine.chunkDecryptor(hash.span(), encrypted, decrypted);
+        FUZZ_CHECK(decryptLine == "Success: " + FileEngine::displayPath(decrypted) + " written.");
+        const std::vector<std::uint8_t> back = readAll(decrypted);
+        FUZZ_CHECK(std::equal(back.begin(), back.end(), content.begin(), content.end()));
+    }
+    std::error_code ec;
+    fs::remove(input, ec);
+    fs::remove(encrypted, ec);
+    fs::remove(decrypted, ec);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    static constexpr std::size_t kFileSteps[] = {1, 2, 3, 16};
+    const std::span<const std::uint8_t> content(data + 1, size - 1);
+    textRoundTrip(fuzz::asText(content.data(), content.size()));
+    // Each generation costs two thread starts, which dominate a run: the file gets at most 32
+    // of them.
+    const std::size_t steps = kFileSteps[data[0] % 4];
+    fileRoundTrip(content.first(std::min(content.size(), 32 * (64 * steps - 32))), steps);
+    return 0;
+}

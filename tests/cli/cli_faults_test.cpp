@@ -1,0 +1,285 @@
+// The real vextrel-cli under strace, with system calls made to fail one position at a time
+// (strace -e inject=...:error=EIO:when=N). Whatever fails, every run must end with a clean
+// line per file or a clean error: no crash, no success line for a file that was not written
+// whole, no input touched, no stray file. Skipped where strace is missing or cannot trace.
+#include "file_engine.h"
+#include "gearbox.h"
+#include "process_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace vextrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProcessResult;
+
+constexpr const char* kSyscalls = "openat,read,write,close";
+
+std::optional<std::string> findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const fs::path candidate = fs::path(dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class CliFaults : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::optional<std::string> strace = findProgram("strace");
+        if (!strace) {
+            GTEST_SKIP() << "strace is not installed";
+        }
+        strace_ = *strace;
+        if (test::runProcess({strace_, "-f", "-qq", "-o", "/dev/null", "/bin/true"}, "")
+                .exitStatus != 0) {
+            GTEST_SKIP() << "strace cannot trace here (ptrace not permitted)";
+        }
+        dir_ = fs::temp_directory_path() /
+               ("vextrel-cli-faults-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_ / "plain");
+        password_ = dir_ / "password.txt";
+        std::ofstream(password_) << "correct horse battery\n";
+        std::string bin(20'000, '\0');
+        for (std::size_t i = 0; i < bin.size(); ++i) {
+            bin[i] = static_cast<char>(i * 131 + i / 7);
+        }
+        plain_ = {{dir_ / "plain" / "a.txt", "a small text file\n"},
+                  {dir_ / "plain" / "b.bin", bin}};
+        for (const auto& [path, content] : plain_) {
+            std::ofstream(path, std::ios::binary) << content;
+        }
+        if (encrypting()) {
+            for (const auto& [path, content] : plain_) {
+                inputs_.push_back(path);
+            }
+        } else {
+            fs::create_directories(dir_ / "enc");
+            std::vector<std::string> args = {
+                VEXTREL_CLI_PATH,        "encrypt-files",   "--to",
+                (dir_ / "enc").string(), "--password-file", password_.string()};
+            for (const auto& [path, content] : plain_) {
+                args.push_back(path.string());
+                inputs_.push_back(dir_ / "enc" / (path.filename().string() + ".vextrel"));
+            }
+            ASSERT_EQ(test::runProcess(args, "").exitStatus, 0);
+        }
+        for (const fs::path& input : inputs_) {
+            inputBytes_.push_back(readAll(input));
+        }
+    }
+    void TearDown() override {
+        if (!dir_.empty()) {
+            fs::remove_all(dir_);
+        }
+    }
+
+    bool encrypting() const { return GetParam() == "encrypt"; }
+    fs::path targetOf(const fs::path& input, const fs::path& out) const {
+        return encrypting() ? out / (input.filename().string() + ".vextrel")
+                            : out / input.filename().stem();
+    }
+    std::string plainOf(const fs::path& input) const {
+        const fs::path name = encrypting() ? input.filename() : input.filename().stem();
+        return plain_.at(dir_ / "plain" / name);
+    }
+
+    // One batch over all inputs into a fresh folder, under strace with the given options.
+    struct Run {
+        fs::path out;
+        ProcessResult result;
+    };
+    Run run(const std::vector<std::string>& straceOptions, const fs::path& traceLog = "/dev/null",
+            std::optional<std::size_t> victim = std::nullopt) {
+        Run r;
+        r.out = dir_ / ("out" + std::to_string(runs_++));
+        fs::create_directories(r.out);
+        std::vector<std::string> args = {
+            strace_, "-f", "-qq", "-o", traceLog.string(), "-e", std::string("trace=") + kSyscalls};
+        if (victim) {
+            args.insert(args.end(), {"-P", inputs_[*victim].string(), "-P",
+                                     targetOf(inputs_[*victim], r.out).string()});
+        }
+        args.insert(args.end(), straceOptions.begin(), straceOptions.end());
+        args.insert(args.end(), {VEXTREL_CLI_PATH, GetParam() + "-files", "--to", r.out.string(),
+                                 "--password-file", password_.string()});
+        for (const fs::path& input : inputs_) {
+            args.push_back(input.string());
+        }
+        r.result = test::runProcess(args, "");
+        return r;
+    }
+
+    // The most calls of each kind one thread made on the victim's files (or on anything).
+    std::map<std::string, int> countCalls(std::optional<std::size_t> victim) {
+        const fs::path log = dir_ / "count.log";
+        const Run r = run({}, log, victim);
+        EXPECT_EQ(r.result.exitStatus, 0) << r.result.out << r.result.err;
+        std::map<std::pair<std::string, std::string>, int> perThread;
+        const std::regex call(R"(^(\d+)\s+(openat|read|write|close)\()");
+        for (const std::string& line : linesOf(readAll(log))) {
+            std::smatch m;
+            if (std::regex_search(line, m, call)) {
+                ++perThread[{m[1], m[2]}];
+            }
+        }
+        std::map<std::string, int> most;
+        for (const auto& [key, count] : perThread) {
+            most[key.second] = std::max(most[key.second], count);
+        }
+        fs::remove_all(r.out);
+        return most;
+    }
+
+    // Whatever failed, the run ended cleanly and every line tells the truth about its file.
+    void expectClean(const Run& r, const std::string& what, std::optional<std::size_t> victim) {
+        SCOPED_TRACE(what);
+        const ProcessResult& p = r.result;
+        ASSERT_NE(p.exitStatus, -1) << "crashed: " << p.err;
+        const std::vector<std::string> lines = linesOf(p.out);
+        if (p.exitStatus == 0) {
+            EXPECT_EQ(lines.size(), inputs_.size()) << "status 0 without every line";
+        }
+        if (p.exitStatus == 2) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(p.exitStatus == 0 ? 0 : 1, p.exitStatus) << p.err;
+        }
+        EXPECT_LE(lines.size(), inputs_.size()) << p.out;
+        std::set<fs::path> expected;
+        for (std::size_t i = 0; i < lines.size() && i < inputs_.size(); ++i) {
+            const fs::path& input = inputs_[i];
+            const fs::path target = targetOf(input, r.out);
+            const std::string shownInput = FileEngine::displayPath(input);
+            const std::string shownTarget = FileEngine::displayPath(target);
+            const std::string success =
+                encrypting()
+                    ? "Success: " + shownInput + " encrypted and written to " + shownTarget + "."
+                    : "Success: " + shownTarget + " written.";
+            const std::string failed =
+                (encrypting() ? "*Encrypt process failed, " : "*Decrypt process failed, ") +
+                shownInput + ".";
+            if (lines[i] == success) {
+                ++successes_;
+                expectWrittenWhole(target, plainOf(input));
+            } else {
+                ++failures_;
+                EXPECT_EQ(lines[i], failed);
+                // A file that did not meet the fault is not harmed by the one that did.
+                EXPECT_FALSE(victim && *victim != i) << lines[i];
+            }
+        }
+        for (std::size_t i = 0; i < inputs_.size(); ++i) {
+            EXPECT_EQ(readAll(inputs_[i]), inputBytes_[i]) << "an input changed";
+            expected.insert(targetOf(inputs_[i], r.out));
+        }
+        for (const auto& entry : fs::directory_iterator(r.out)) {
+            EXPECT_TRUE(expected.contains(entry.path())) << "stray file " << entry.path();
+        }
+        fs::remove_all(r.out);
+    }
+
+    void expectWrittenWhole(const fs::path& target, const std::string& plain) {
+        if (!encrypting()) {
+            EXPECT_EQ(readAll(target), plain) << target;
+            return;
+        }
+        const fs::path back = dir_ / "verify";
+        const SecureBytes hash =
+            Gearbox().basicPasswordHash(std::string_view("correct horse battery"));
+        EXPECT_EQ(FileEngine().chunkDecryptor(hash.span(), target, back),
+                  "Success: " + FileEngine::displayPath(back) + " written.");
+        EXPECT_EQ(readAll(back), plain);
+        fs::remove(back);
+    }
+
+    std::string strace_;
+    fs::path dir_;
+    fs::path password_;
+    std::map<fs::path, std::string> plain_;
+    std::vector<fs::path> inputs_;
+    std::vector<std::string> inputBytes_;
+    int runs_ = 0;
+    int successes_ = 0;
+    int failures_ = 0;
+};
+
+TEST_P(CliFaults, EveryInjectedFailureEndsCleanly) {
+    int sweeps = 0;
+    // Calls on one input and its target only, one kind of call or all four at once: the other
+    // file of the batch must come through unharmed. N runs one past the most calls of that
+    // kind, where nothing is injected any more.
+    const std::vector<std::string> sets = {"openat", "read", "write", "close", kSyscalls};
+    for (std::size_t victim = 0; victim < inputs_.size(); ++victim) {
+        const std::map<std::string, int> counts = countCalls(victim);
+        for (const std::string& set : sets) {
+            int most = 0;
+            for (const auto& [name, count] : counts) {
+                if (set.find(name) != std::string::npos) {
+                    most = std::max(most, count);
+                }
+            }
+            for (int n = 1; n <= most + 1; ++n) {
+                const std::string inject = "inject=" + set + ":error=EIO:when=" + std::to_string(n);
+                expectClean(run({"-e", inject}, "/dev/null", victim),
+                            inputs_[victim].filename().string() + " " + inject, victim);
+                ++sweeps;
+            }
+        }
+    }
+    // Every write of the process, standard output's included: a result that cannot be
+    // printed must not end with status 0.
+    const int writes = countCalls(std::nullopt)["write"];
+    for (int n = 1; n <= writes + 1; ++n) {
+        const std::string inject = "inject=write:error=EIO:when=" + std::to_string(n);
+        expectClean(run({"-e", inject}), "any file " + inject, std::nullopt);
+        ++sweeps;
+    }
+    // The password file cannot be read: nothing is written.
+    const Run noPassword = run({"-P", password_.string(), "-e", "inject=read:error=EIO:when=1"});
+    EXPECT_EQ(noPassword.result.exitStatus, 2);
+    expectClean(noPassword, "password file unreadable", std::nullopt);
+    ++sweeps;
+
+    std::printf("%d runs under strace: %d success lines (each file checked), %d failure lines\n",
+                sweeps, successes_, failures_);
+    RecordProperty("runs", sweeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliFaults, ::testing::Values("encrypt", "decrypt"),
+                         [](const auto& p) { return p.param; });
+
+} // namespace
+} // namespace vextrel
