@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vextrel {
 
@@ -13,6 +18,19 @@ struct PlatformSeams {
     // status after the window has been torn down in order.
     std::function<void(int status)> exitProcess = [](int status) {
         QCoreApplication::exit(status);
+    };
+
+    // The clipboard's plain text, or nothing when it holds no text.
+    std::function<std::optional<QString>()> readClipboardText = []() -> std::optional<QString> {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data == nullptr || !data->hasText()) {
+            return std::nullopt;
+        }
+        return data->text();
+    };
+    // Puts plain text on the clipboard.
+    std::function<void(const QString& text)> writeClipboardText = [](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
     };
 };
 
