@@ -1,5 +1,7 @@
 #include "overlay_dialog.h"
 
+#include "drop_pass_through.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -133,6 +135,9 @@ OverlayDialog::OverlayDialog(QWidget* body, const QList<QPushButton*>& actions,
     if (host_ != nullptr) {
         setWindowFlags(Qt::Widget);
         host_->installEventFilter(this);
+        // Files dragged in from outside still reach the window's drop targets (the files
+        // screen takes drops during a run); the dialog lets nothing else through.
+        new DropPassThrough(this, host_);
     } else {
         setWindowModality(Qt::ApplicationModal);
         setWindowTitle(QGuiApplication::applicationDisplayName());

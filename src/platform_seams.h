@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_pickers.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,6 +34,13 @@ struct PlatformSeams {
     std::function<void(const QString& text)> writeClipboardText = [](const QString& text) {
         QGuiApplication::clipboard()->setText(text);
     };
+
+    // The file picker: several files of any type, or nothing when the user cancelled. Throws
+    // when the picker fails.
+    std::function<std::optional<QStringList>(QWidget* parent)> pickFiles = openFilePicker;
+    // The folder picker: one folder, or nothing when the user cancelled. Throws when the
+    // picker fails.
+    std::function<std::optional<QString>(QWidget* parent)> pickFolder = openFolderPicker;
 };
 
 } // namespace vextrel
