@@ -11,7 +11,7 @@
 #include "screen_title_bar.h"
 #include "secure_bytes.h"
 #include "theme.h"
-#include "ui_text_files_placeholder.h"
+#include "ui_files.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -434,7 +434,9 @@ void UIPageTextMode::openFilesScreen() {
     if (isBusy_) {
         return;
     }
-    MyApp::replaceScreen(this, new FilesPlaceholder(options_.seams));
+    FilesScreenOptions filesOptions;
+    filesOptions.seams = options_.seams;
+    MyApp::replaceScreen(this, new UIFilesMode(std::move(filesOptions)));
 }
 
 } // namespace vextrel
