@@ -14,7 +14,7 @@ namespace vextrel {
 
 namespace {
 
-constexpr int kIconSide = 28;
+constexpr int kIconSide = 24;
 constexpr int kMarkSide = 16;
 constexpr int kCornerRadius = 8;
 constexpr QRgb kPathGrey = 0xFF616161;
@@ -82,13 +82,13 @@ FileCard::FileCard(const QString& path, QWidget* parent)
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    texts->setSpacing(1);
     texts->addWidget(title_);
     texts->addWidget(shownPath_);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 8, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
     row->addWidget(new Drawing(Drawing::Kind::Document, kIconSide, this), 0, Qt::AlignTop);
     row->addLayout(texts, 1);
     row->addWidget(new Drawing(Drawing::Kind::RemoveMark, kMarkSide, this), 0, Qt::AlignVCenter);
