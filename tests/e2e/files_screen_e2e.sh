@@ -21,7 +21,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 work=$(mktemp -d)
 pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+    fi
     rm -rf "$XDG_RUNTIME_DIR" "$work"
 }
 trap cleanup EXIT
@@ -46,7 +48,8 @@ pixel() {
 
 # Waits up to $3 s until the pixel at window position ($1,$2) is within $5 of the colour $4.
 wait_for_colour() {
-    local x=$((X + $1)) y=$((Y + $2)) seconds=$3 want=($4) near=$5 got
+    local x=$((X + $1)) y=$((Y + $2)) seconds=$3 near=$5 want got
+    read -r -a want <<<"$4"
     for _ in $(seq 1 $((seconds * 5))); do
         read -r -a got <<<"$(pixel "$x" "$y")"
         if [ $((got[0] - want[0])) -le "$near" ] && [ $((want[0] - got[0])) -le "$near" ] &&
@@ -168,6 +171,7 @@ close_report
 cmp "$work/in/photo.bin" "$work/opened/photo.bin" || fail "photo.bin differs after the round trip"
 cmp "$work/in/my notes.txt" "$work/opened/my notes.txt" ||
     fail "my notes.txt differs after the round trip"
-[ "$(ls "$work/opened" | wc -l)" = 2 ] || fail "unexpected files in the folder: $(ls "$work/opened")"
+written=$(find "$work/opened" -mindepth 1 | wc -l)
+[ "$written" = 2 ] || fail "$written files in the folder, not 2"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "e2e: files encrypted and decrypted back byte for byte"
