@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -11,6 +12,12 @@
 #include <utility>
 
 namespace vextrel {
+
+// The threads every engine run uses, owned by the application object (whose end waits for a
+// run still under way). Not Qt's global pool: the interface splits large paint fills across
+// that one and waits for them, so an engine holding its threads for seconds would stall the
+// drawing of the wait screen on a machine with few cores.
+QThreadPool* engineThreadPool();
 
 // The one-shot background worker of the work screens. `work` runs once on the thread pool; it
 // must own everything it touches (copies of the engine and of the argument list), so nothing
@@ -49,7 +56,8 @@ void startEngineRun(QObject* screen, std::function<Result()> work, Result failur
                              }
                              deliver(std::move(result));
                          });
-        watcher->setFuture(QtConcurrent::run([work = std::move(work)] { return work(); }));
+        watcher->setFuture(
+            QtConcurrent::run(engineThreadPool(), [work = std::move(work)] { return work(); }));
     } catch (...) {
         QMetaObject::invokeMethod(
             screen, [deliver, failure] { deliver(failure); }, Qt::QueuedConnection);
