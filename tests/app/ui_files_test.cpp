@@ -1,4 +1,5 @@
 #include "app_test_support.h"
+#include "engine_run.h"
 #include "labelled_frame.h"
 #include "password_rows.h"
 #include "ui_files.h"
@@ -15,7 +16,6 @@
 #include <QMimeData>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
@@ -115,7 +115,7 @@ protected:
         probe_->hold = false;
         probe_->gate.release(100);
         window_.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        engineThreadPool()->waitForDone();
         settle();
         Common::waitShowing = false;
         launchNoticeShown = false;

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # End to end: the files screen of the real program in a real X window (Xvfb, the xcb platform),
 # driven with the mouse and keyboard as a person would, through the real file and folder
-# pickers (without a desktop portal Qt shows its own dialog, which takes a typed path).
-#   files_screen_e2e.sh PATH/TO/vextrel
-# Agree to the launch notice, go to the files screen, pick two files, choose a folder, type the
-# passwords and encrypt; then clear the list, pick the two .vextrel files, choose another folder
-# and decrypt. The decrypted files must equal the originals byte for byte.
+# pickers (without a desktop portal Qt shows its own dialog, which takes a typed path) and
+# real drags from another program.
+#   files_screen_e2e.sh PATH/TO/vextrel PATH/TO/vextrel_drag_source
+# 1. Agree to the launch notice, go to the files screen, pick two files, choose a folder, type
+#    the passwords and encrypt; then clear the list, pick the two .vextrel files, choose another
+#    folder and decrypt. The decrypted files must equal the originals byte for byte.
+# 2. Drag six files from outside onto the drop zone (it turns light blue while they are over
+#    it) and encrypt them; while the wait screen is up, drag a seventh file in. The run writes
+#    the six only; the next run finds the seventh in the list and writes it too.
 set -euo pipefail
 app=$(realpath "$1")
+drag_source=$(realpath "$2")
 
 if [ -z "${VEXTREL_E2E_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
@@ -20,10 +25,11 @@ export XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 work=$(mktemp -d)
 pid=
+source_pid=
 cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-    fi
+    for p in $pid $source_pid; do
+        kill "$p" 2>/dev/null || true
+    done
     rm -rf "$XDG_RUNTIME_DIR" "$work"
 }
 trap cleanup EXIT
@@ -173,5 +179,74 @@ cmp "$work/in/my notes.txt" "$work/opened/my notes.txt" ||
     fail "my notes.txt differs after the round trip"
 written=$(find "$work/opened" -mindepth 1 | wc -l)
 [ "$written" = 2 ] || fail "$written files in the folder, not 2"
+echo "part 1: files encrypted and decrypted back byte for byte"
+
+# Drags the files named from a window of another program to window position ($1,$2) of the
+# program and drops them there; runs $3 (a check) while they are over it, before the drop.
+drag_in() {
+    local x=$1 y=$2 check=$3
+    shift 3
+    "$drag_source" "$@" >"$work/drag.log" &
+    source_pid=$!
+    local source
+    source=$(timeout 20 xdotool search --sync --onlyvisible --name '^vextrel drag source$' \
+        2>/dev/null | head -n 1) || fail "the drag source did not open"
+    # Beside the program's window, outside it.
+    xdotool windowmove --sync "$source" 850 600
+    sleep 0.5
+    xdotool mousemove --sync 930 680 mousedown 1
+    sleep 0.3
+    # In steps, as a hand moves, so that every window on the way sees the drag.
+    local step
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove --sync $((930 + (X + x - 930) * step / 6)) $((680 + (Y + y - 680) * step / 6))
+        sleep 0.2
+    done
+    $check
+    xdotool mouseup 1
+    for _ in $(seq 1 25); do
+        grep -q . "$work/drag.log" && break
+        sleep 0.2
+    done
+    grep -q '^drop taken$' "$work/drag.log" || fail "the drop was not taken: $(cat "$work/drag.log")"
+    kill "$source_pid" 2>/dev/null || true
+    wait "$source_pid" 2>/dev/null || true
+    source_pid=
+}
+
+zone_is_light_blue() {
+    wait_for_colour 60 300 2 "179 229 252" 3
+}
+
+wait_screen_is_up() {
+    wait_for_colour 90 300 2 "0 0 0" 10
+    ok_button_shown && fail "the run ended before the drop"
+    return 0
+}
+
+echo "part 2: drops from outside, also during a run"
+click_at 540 181
+mkdir -p "$work/batch" "$work/sealed again"
+for n in 1 2 3 4 5 6 7; do
+    head -c $((1000 * n)) /dev/urandom >"$work/batch/file$n.dat"
+done
+drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..6}.dat
+wait_for_colour 60 300 5 "238 238 238" 2
+click_at 300 110
+answer_picker "Select Write Destination Folder" "$work/sealed again"
+click_at 428 29
+drag_in 120 300 wait_screen_is_up "$work/batch/file7.dat"
+wait_for_report
+close_report
+sealed=$(find "$work/sealed again" -name '*.vextrel' | wc -l)
+[ "$sealed" = 6 ] || fail "$sealed files written by the run with six, not 6"
+[ -e "$work/sealed again/file7.dat.vextrel" ] && fail "the file dropped during the run was in it"
+click_at 428 29
+wait_for_report
+close_report
+[ -s "$work/sealed again/file7.dat.vextrel" ] || fail "the file dropped during the run was lost"
+sealed=$(find "$work/sealed again" -name '*.vextrel' | wc -l)
+[ "$sealed" = 7 ] || fail "$sealed files after the second run, not 7"
+
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
-echo "e2e: files encrypted and decrypted back byte for byte"
+echo "e2e: both parts passed"
