@@ -3,6 +3,7 @@
 #include "ui_files_paths.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace vextrel {
 
@@ -21,10 +22,11 @@ void appendSection(QString& message, const QString& heading, const QStringList& 
 } // namespace
 
 NewFiles sortNewFiles(const QStringList& offered, const QStringList& selectedFiles) {
-    QStringList selectedNames;
+    // A set: a long list and a large drop stay quick to compare.
+    QSet<QString> selectedNames;
     selectedNames.reserve(selectedFiles.size());
     for (const QString& path : selectedFiles) {
-        selectedNames.append(fileNameOf(path));
+        selectedNames.insert(fileNameOf(path));
     }
 
     NewFiles files;
@@ -33,7 +35,7 @@ NewFiles sortNewFiles(const QStringList& offered, const QStringList& selectedFil
         if (isFolder(path)) {
             // A folder may come with a separator at its end; its name is the last step.
             files.folderNames.append(fileNameOf(QDir::cleanPath(path)));
-        } else if (selectedNames.contains(name, Qt::CaseSensitive)) {
+        } else if (selectedNames.contains(name)) {
             files.duplicateNames.append(name);
         } else {
             files.accepted.append(path);
