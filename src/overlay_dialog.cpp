@@ -231,7 +231,10 @@ void OverlayDialog::setVisible(bool visible) {
     // window that is itself hidden is open without being visible.
     const bool open = std::find(overlays.begin(), overlays.end(), this) != overlays.end();
     if (visible && !open) {
-        focusBefore_ = QApplication::focusWidget();
+        // The window's own focus widget, which is kept while the window is inactive (the
+        // launch notice may open before the window has been activated).
+        QWidget* windowFocus = host_ != nullptr ? host_->window()->focusWidget() : nullptr;
+        focusBefore_ = windowFocus != nullptr ? windowFocus : QApplication::focusWidget();
         coverHost();
         overlays.push_back(this);
         if (overlays.size() == 1) {

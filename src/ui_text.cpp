@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -112,7 +111,6 @@ UIPageTextMode::TextField UIPageTextMode::buildTextField(bool editable, const QS
         // Still reachable from the keyboard, to select and read the result.
         edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    // A ciphertext is one long word; it breaks anywhere rather than scrolling sideways.
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit->setPlainText(text);
     frame->content()->addWidget(edit);
@@ -267,25 +265,29 @@ void UIPageTextMode::redraw() {
     hieroglyphsButton_->setText(hieroglyphsLabel_);
     hieroglyphsButton_->setAccessibleName(hieroglyphsLabel_);
 
+    // A ciphertext is one long word: it fills every line instead of breaking at its "/"
+    // and "+" signs into ragged lines.
+    output_.edit->setWordWrapMode(lastRunEncrypted_ ? QTextOption::WrapAnywhere
+                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+
     const bool hieroglyphs = hieroglyphsLabel_.contains(QLatin1String("on")) && lastRunEncrypted_;
     if (hieroglyphs == drawsHieroglyphs()) {
         return;
     }
-    // Rebuild the output field in the other drawing, keeping where the reader was.
-    const int scrolled =
-        output_.edit->verticalScrollBar() ? output_.edit->verticalScrollBar()->value() : 0;
+    // The output field is rebuilt in the other drawing; it shows the same text from the top.
     TextField rebuilt = hieroglyphs ? buildTextFieldHiero(outputField_)
                                     : buildTextField(false, outputField_, kOutputLabel);
     rebuilt.frame->setObjectName(QStringLiteral("outputFrame"));
     rebuilt.edit->setObjectName(QStringLiteral("outputField"));
+    rebuilt.edit->setWordWrapMode(output_.edit->wordWrapMode());
     TextField old = output_;
     old.frame->setObjectName({});
     old.edit->setObjectName({});
     outputSlot_->replaceWidget(old.frame, rebuilt.frame);
+    rebuilt.frame->show();
     output_ = rebuilt;
     QWidget::setTabOrder(input_.edit, output_.edit);
     QWidget::setTabOrder(output_.edit, passwordRows_->passwordEdit());
-    output_.edit->verticalScrollBar()->setValue(scrolled);
     old.frame->hide();
     old.frame->deleteLater();
 }

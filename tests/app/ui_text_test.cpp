@@ -3,6 +3,7 @@
 #include "labelled_frame.h"
 #include "password_rows.h"
 #include "resources.h"
+#include "start_up.h"
 #include "ui_text.h"
 
 #include <QElapsedTimer>
@@ -531,6 +532,13 @@ TEST_F(TextScreen, HieroglyphsDrawOnlyEncryptedOutputWhileTheToggleIsOn) {
     click(button("copyButton"));
     EXPECT_EQ(clipboard_, cipher);
 
+    // The rebuilt field keeps its place in the tab order.
+    inputEdit()->setFocus();
+    QTest::keyClick(inputEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), outputEdit());
+    QTest::keyClick(outputEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), passwordEdit());
+
     click(button("hieroglyphsButton"));
     EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
     EXPECT_FALSE(screen()->drawsHieroglyphs());
@@ -731,6 +739,14 @@ TEST_F(TextScreen, FilesAndBackGivesAFreshScreen) {
     EXPECT_EQ(topDialog(), nullptr);
 }
 
+// Started as the application starts, the window opens with the keyboard in the input field.
+TEST_F(TextScreen, TypingStartsInTheInputFieldWhenTheApplicationStarts) {
+    window_.reset(startUp(*qobject_cast<QApplication*>(QCoreApplication::instance()),
+                          [this] { return new UIPageTextMode(options()); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    EXPECT_TRUE(waitUntil([this] { return inputEdit()->hasFocus(); }));
+}
+
 class TextScreenLaunch : public TextScreen {
 protected:
     void SetUp() override {
@@ -747,6 +763,8 @@ TEST_F(TextScreenLaunch, ShowsTheNoticeOncePerProcess) {
     click(topDialog()->findChild<QPushButton*>(QStringLiteral("agreeButton")));
     settle();
     EXPECT_EQ(topDialog(), nullptr);
+    // The keyboard is back in the input field, ready for typing.
+    EXPECT_TRUE(waitUntil([this] { return inputEdit()->hasFocus(); }));
 
     click(button("filesButton"));
     settle();
