@@ -1,5 +1,7 @@
 #include "overlay_dialog.h"
 
+#include "drop_pass_through.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -133,6 +135,9 @@ OverlayDialog::OverlayDialog(QWidget* body, const QList<QPushButton*>& actions,
     if (host_ != nullptr) {
         setWindowFlags(Qt::Widget);
         host_->installEventFilter(this);
+        // Files dragged in from outside still reach the window's drop targets (the files
+        // screen takes drops during a run); the dialog lets nothing else through.
+        new DropPassThrough(this, host_);
     } else {
         setWindowModality(Qt::ApplicationModal);
         setWindowTitle(QGuiApplication::applicationDisplayName());
@@ -226,7 +231,10 @@ void OverlayDialog::setVisible(bool visible) {
     // window that is itself hidden is open without being visible.
     const bool open = std::find(overlays.begin(), overlays.end(), this) != overlays.end();
     if (visible && !open) {
-        focusBefore_ = QApplication::focusWidget();
+        // The window's own focus widget, which is kept while the window is inactive (the
+        // launch notice may open before the window has been activated).
+        QWidget* windowFocus = host_ != nullptr ? host_->window()->focusWidget() : nullptr;
+        focusBefore_ = windowFocus != nullptr ? windowFocus : QApplication::focusWidget();
         coverHost();
         overlays.push_back(this);
         if (overlays.size() == 1) {

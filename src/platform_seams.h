@@ -1,8 +1,15 @@
 #pragma once
 
+#include "file_pickers.h"
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vextrel {
 
@@ -14,6 +21,26 @@ struct PlatformSeams {
     std::function<void(int status)> exitProcess = [](int status) {
         QCoreApplication::exit(status);
     };
+
+    // The clipboard's plain text, or nothing when it holds no text.
+    std::function<std::optional<QString>()> readClipboardText = []() -> std::optional<QString> {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data == nullptr || !data->hasText()) {
+            return std::nullopt;
+        }
+        return data->text();
+    };
+    // Puts plain text on the clipboard.
+    std::function<void(const QString& text)> writeClipboardText = [](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+    };
+
+    // The file picker: several files of any type, or nothing when the user cancelled. Throws
+    // when the picker fails.
+    std::function<std::optional<QStringList>(QWidget* parent)> pickFiles = openFilePicker;
+    // The folder picker: one folder, or nothing when the user cancelled. Throws when the
+    // picker fails.
+    std::function<std::optional<QString>(QWidget* parent)> pickFolder = openFolderPicker;
 };
 
 } // namespace vextrel

@@ -36,7 +36,10 @@ MyApp* startUp(QApplication& app, const ScreenFactory& homeScreen) {
     window->show();
     window->raise();
     window->activateWindow();
-    window->setFocus(Qt::ActiveWindowFocusReason);
+    // The home screen may already have put the keyboard where typing starts; keep that.
+    if (window->focusWidget() == nullptr) {
+        window->setFocus(Qt::ActiveWindowFocusReason);
+    }
     return window;
 }
 

@@ -2,6 +2,7 @@
 #include "home_screen.h"
 #include "my_window_listener.h"
 #include "start_up.h"
+#include "ui_text.h"
 #include "window_options.h"
 
 #include <QLocale>
@@ -52,9 +53,9 @@ TEST_F(StartUp, TheFirstDisplayIsNormalWhateverStateTheWindowWasIn) {
     }
 }
 
-TEST_F(StartUp, TheHomeScreenIsThePlaceholderUntilTheTextScreenExists) {
+TEST_F(StartUp, TheHomeScreenIsTheTextScreen) {
     std::unique_ptr<QWidget> home(makeHomeScreen());
-    EXPECT_NE(qobject_cast<PlaceholderScreen*>(home.get()), nullptr);
+    EXPECT_NE(qobject_cast<UIPageTextMode*>(home.get()), nullptr);
 }
 
 TEST(WindowListener, SetsTheMinimumAgainAfterEveryResize) {

@@ -58,7 +58,9 @@ start() {
         fail "no window appeared"
     [ -n "$win" ] || fail "no window appeared"
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    cx=$((X + WIDTH / 2))
+    # A little left of the centre: inside the input field of the text screen (white) rather
+    # than on the divider between its two fields, and still under the notice's panel.
+    cx=$((X + WIDTH / 2 - 40))
     cy=$((Y + HEIGHT / 2))
     [ "$WIDTH" = 600 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
     local caption

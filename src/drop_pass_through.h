@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+class QDragMoveEvent;
+class QWidget;
+
+namespace vextrel {
+
+// Files dragged in from outside the application reach the window's drop targets even while a
+// dialog lies over the window: the drop zone of the files screen keeps taking files during a
+// run. Drags that arrive on `overlay` are handed to the drop target of the window underneath
+// at the same place, which sees them exactly as if nothing lay over it. Nothing else passes.
+class DropPassThrough : public QObject {
+    Q_OBJECT
+
+public:
+    // `overlay` covers `window`; both outlive this object, which is a child of `overlay`.
+    DropPassThrough(QWidget* overlay, QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* targetAt(const QPoint& overlayPosition) const;
+    void moveTo(QDragMoveEvent* event, bool entering);
+    void leaveTarget();
+    QPoint mapOnto(const QWidget* widget, const QPoint& overlayPosition) const;
+
+    QPointer<QWidget> overlay_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> target_;
+};
+
+} // namespace vextrel

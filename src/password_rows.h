@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace vextrel {
+
+// The password row ("Password or passphrase") and the check row ("Password / passphrase
+// check") of both work screens. Each is a single-line field with an eye button at its right
+// end. Both fields are hidden behind "•" until the user asks to see them (a password on
+// screen by default could be read over the user's shoulder); either eye button shows or hides
+// both fields together.
+class PasswordRows : public QWidget {
+    Q_OBJECT
+
+public:
+    inline static const QString kPasswordLabel = QStringLiteral("Password or passphrase");
+    inline static const QString kCheckLabel = QStringLiteral("Password / passphrase check");
+
+    explicit PasswordRows(QWidget* parent = nullptr);
+
+    // The texts as typed, untrimmed. Object names "passwordField" and "passwordCheckField".
+    QString passwordField() const;
+    QString passwordCheckField() const;
+
+    bool obscurePasswords() const { return obscurePasswords_; }
+    void setObscurePasswords(bool obscure);
+
+    QLineEdit* passwordEdit() const { return passwordEdit_; }
+    QLineEdit* passwordCheckEdit() const { return passwordCheckEdit_; }
+    // Object names "passwordEye" and "passwordCheckEye".
+    QToolButton* passwordEye() const { return passwordEye_; }
+    QToolButton* passwordCheckEye() const { return passwordCheckEye_; }
+
+signals:
+    void obscurePasswordsChanged(bool obscure);
+
+private:
+    QWidget* passwordRow1();
+    QWidget* passwordRow2();
+    QWidget* buildRow(const QString& label, const QString& name, QLineEdit*& edit,
+                      QToolButton*& eye);
+    void redraw();
+
+    bool obscurePasswords_ = true;
+    QLineEdit* passwordEdit_ = nullptr;
+    QLineEdit* passwordCheckEdit_ = nullptr;
+    QToolButton* passwordEye_ = nullptr;
+    QToolButton* passwordCheckEye_ = nullptr;
+};
+
+} // namespace vextrel

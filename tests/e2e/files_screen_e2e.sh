@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# End to end: the files screen of the real program in a real X window (Xvfb, the xcb platform),
+# driven with the mouse and keyboard as a person would, through the real file and folder
+# pickers (without a desktop portal Qt shows its own dialog, which takes a typed path) and
+# real drags from another program.
+#   files_screen_e2e.sh PATH/TO/vextrel PATH/TO/vextrel_drag_source
+# 1. Agree to the launch notice, go to the files screen, pick two files, choose a folder, type
+#    the passwords and encrypt; then clear the list, pick the two .vextrel files, choose another
+#    folder and decrypt. The decrypted files must equal the originals byte for byte.
+# 2. Drag six files from outside onto the drop zone (it turns light blue while they are over
+#    it) and encrypt them; while the wait screen is up, drag a seventh file in. The run writes
+#    the six only; the next run finds the seventh in the list and writes it too.
+set -euo pipefail
+app=$(realpath "$1")
+drag_source=$(realpath "$2")
+
+if [ -z "${VEXTREL_E2E_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env VEXTREL_E2E_DISPLAY=1 bash "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+chmod 700 "$XDG_RUNTIME_DIR"
+work=$(mktemp -d)
+pid=
+source_pid=
+cleanup() {
+    for p in $pid $source_pid; do
+        kill "$p" 2>/dev/null || true
+    done
+    rm -rf "$XDG_RUNTIME_DIR" "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    xwd -root -silent | convert xwd:- "${VEXTREL_E2E_FAILSHOT:-/tmp/files_screen_e2e_fail.png}" \
+        2>/dev/null && echo "screen at failure: ${VEXTREL_E2E_FAILSHOT:-/tmp/files_screen_e2e_fail.png}" >&2
+    exit 1
+}
+
+# The inputs: a binary file and a text file with a space in its name.
+mkdir -p "$work/in" "$work/sealed" "$work/opened"
+head -c 300000 /dev/urandom >"$work/in/photo.bin"
+printf 'Dear diary,\nthe files screen works.\n' >"$work/in/my notes.txt"
+
+# Red, green and blue (0..255) of one screen pixel, as "r g b".
+pixel() {
+    xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" +repage \
+        -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
+}
+
+# Waits up to $3 s until the pixel at window position ($1,$2) is within $5 of the colour $4.
+wait_for_colour() {
+    local x=$((X + $1)) y=$((Y + $2)) seconds=$3 near=$5 want got
+    read -r -a want <<<"$4"
+    for _ in $(seq 1 $((seconds * 5))); do
+        read -r -a got <<<"$(pixel "$x" "$y")"
+        if [ $((got[0] - want[0])) -le "$near" ] && [ $((want[0] - got[0])) -le "$near" ] &&
+            [ $((got[1] - want[1])) -le "$near" ] && [ $((want[1] - got[1])) -le "$near" ] &&
+            [ $((got[2] - want[2])) -le "$near" ] && [ $((want[2] - got[2])) -le "$near" ]; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "pixel ($1,$2) never became ${want[*]} (last ${got[*]})"
+}
+
+# Share of the window's pixels that have the blue of an "OK" button: the result report is open.
+ok_button_shown() {
+    local share
+    share=$(xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+        -fuzz 4% -fill black +opaque '#1976D2' -fill white -opaque '#1976D2' \
+        -format '%[fx:int(100000*mean)]' info:)
+    # The button covers about 0.4% of the window; nothing else on screen has its colour.
+    [ "$share" -gt 150 ]
+}
+
+wait_for_report() {
+    for _ in $(seq 1 300); do
+        ok_button_shown && return 0
+        sleep 0.2
+    done
+    fail "no result report appeared"
+}
+
+# "OK" has the keyboard focus in the report.
+close_report() {
+    xdotool key Return
+    for _ in $(seq 1 25); do
+        ok_button_shown || return 0
+        sleep 0.2
+    done
+    fail "the report did not close"
+}
+
+click_at() {
+    xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+}
+
+# Answers an open picker (a Qt file dialog titled $1) by typing $2 into its name field.
+answer_picker() {
+    local dialog
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
+        head -n 1) || fail "the picker '$1' did not open"
+    [ -n "$dialog" ] || fail "the picker '$1' did not open"
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    # The name field has the focus; replace whatever it holds.
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 15 "$2"
+    sleep 0.5
+    xdotool key Return
+    for _ in $(seq 1 50); do
+        if ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then
+            # The window underneath takes clicks again once the picker's own loop has ended.
+            sleep 1
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the picker '$1' did not close after the typed answer"
+}
+
+"$app" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) ||
+    fail "no window appeared"
+[ -n "$win" ] || fail "no window appeared"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool windowfocus --sync "$win"
+
+echo "the launch notice: OK, agreed"
+wait_for_colour 300 300 15 "0 0 0" 40
+xdotool key Tab Tab space
+sleep 1
+
+echo "to the files screen"
+# "Files" is the middle one of the three buttons at the foot of the text screen.
+click_at 300 565
+# The drop zone's light grey (#EEEEEE) fills the left of the work area.
+wait_for_colour 60 300 10 "238 238 238" 2
+
+echo "pick the two files"
+click_at 457 565
+answer_picker "Select Files" "\"$work/in/photo.bin\" \"$work/in/my notes.txt\""
+
+echo "choose the folder to write to"
+click_at 300 110
+answer_picker "Select Write Destination Folder" "$work/sealed"
+
+echo "passwords, then encrypt"
+click_at 300 462
+xdotool type --delay 15 "correct horse battery"
+click_at 300 515
+xdotool type --delay 15 "correct horse battery"
+click_at 428 29
+wait_for_report
+[ -s "$work/sealed/photo.bin.vextrel" ] || fail "photo.bin.vextrel was not written"
+[ -s "$work/sealed/my notes.txt.vextrel" ] || fail "my notes.txt.vextrel was not written"
+cmp -s "$work/in/photo.bin" "$work/sealed/photo.bin.vextrel" && fail "the output is the input"
+close_report
+
+echo "clear the list, pick the encrypted files, choose another folder, decrypt"
+click_at 540 181
+click_at 457 565
+answer_picker "Select Files" \
+    "\"$work/sealed/photo.bin.vextrel\" \"$work/sealed/my notes.txt.vextrel\""
+click_at 300 110
+answer_picker "Select Write Destination Folder" "$work/opened"
+click_at 171 29
+wait_for_report
+close_report
+
+cmp "$work/in/photo.bin" "$work/opened/photo.bin" || fail "photo.bin differs after the round trip"
+cmp "$work/in/my notes.txt" "$work/opened/my notes.txt" ||
+    fail "my notes.txt differs after the round trip"
+written=$(find "$work/opened" -mindepth 1 | wc -l)
+[ "$written" = 2 ] || fail "$written files in the folder, not 2"
+echo "part 1: files encrypted and decrypted back byte for byte"
+
+# Drags the files named from a window of another program to window position ($1,$2) of the
+# program and drops them there; runs $3 (a check) while they are over it, before the drop.
+drag_in() {
+    local x=$1 y=$2 check=$3
+    shift 3
+    "$drag_source" "$@" >"$work/drag.log" &
+    source_pid=$!
+    local source
+    source=$(timeout 20 xdotool search --sync --onlyvisible --name '^vextrel drag source$' \
+        2>/dev/null | head -n 1) || fail "the drag source did not open"
+    # Beside the program's window, outside it.
+    xdotool windowmove --sync "$source" 850 600
+    sleep 0.5
+    xdotool mousemove --sync 930 680 mousedown 1
+    sleep 0.3
+    # In steps, as a hand moves, so that every window on the way sees the drag.
+    local step
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove --sync $((930 + (X + x - 930) * step / 6)) $((680 + (Y + y - 680) * step / 6))
+        sleep 0.2
+    done
+    $check
+    xdotool mouseup 1
+    for _ in $(seq 1 25); do
+        grep -q . "$work/drag.log" && break
+        sleep 0.2
+    done
+    grep -q '^drop taken$' "$work/drag.log" || fail "the drop was not taken: $(cat "$work/drag.log")"
+    kill "$source_pid" 2>/dev/null || true
+    wait "$source_pid" 2>/dev/null || true
+    source_pid=
+}
+
+zone_is_light_blue() {
+    wait_for_colour 60 300 2 "179 229 252" 3
+}
+
+wait_screen_is_up() {
+    wait_for_colour 90 300 2 "0 0 0" 10
+    ok_button_shown && fail "the run ended before the drop"
+    return 0
+}
+
+echo "part 2: drops from outside, also during a run"
+click_at 540 181
+mkdir -p "$work/batch" "$work/sealed again"
+for n in 1 2 3 4 5 6 7; do
+    head -c $((1000 * n)) /dev/urandom >"$work/batch/file$n.dat"
+done
+drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..6}.dat
+wait_for_colour 60 300 5 "238 238 238" 2
+click_at 300 110
+answer_picker "Select Write Destination Folder" "$work/sealed again"
+click_at 428 29
+drag_in 120 300 wait_screen_is_up "$work/batch/file7.dat"
+wait_for_report
+close_report
+sealed=$(find "$work/sealed again" -name '*.vextrel' | wc -l)
+[ "$sealed" = 6 ] || fail "$sealed files written by the run with six, not 6"
+[ -e "$work/sealed again/file7.dat.vextrel" ] && fail "the file dropped during the run was in it"
+click_at 428 29
+wait_for_report
+close_report
+[ -s "$work/sealed again/file7.dat.vextrel" ] || fail "the file dropped during the run was lost"
+sealed=$(find "$work/sealed again" -name '*.vextrel' | wc -l)
+[ "$sealed" = 7 ] || fail "$sealed files after the second run, not 7"
+
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+echo "e2e: both parts passed"
