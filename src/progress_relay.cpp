@@ -1,5 +1,8 @@
 #include "progress_relay.h"
 
+#include "common.h"
+#include "wait_screen.h"
+
 namespace vextrel {
 namespace {
 
@@ -52,6 +55,19 @@ TextProgressObserver ProgressRelay::textObserver(std::shared_ptr<ProgressRelay> 
             emit relay->progressed(view.permille, view.status);
         }
     };
+}
+
+std::shared_ptr<ProgressRelay> connectProgress(QObject* screen) {
+    auto relay = ProgressRelay::create();
+    QObject::connect(
+        relay.get(), &ProgressRelay::progressed, screen,
+        [](int permille, const QString& status) {
+            if (WaitScreen* wait = Common::waitScreen()) {
+                wait->showProgress(permille, status);
+            }
+        },
+        Qt::QueuedConnection);
+    return relay;
 }
 
 } // namespace vextrel

@@ -34,4 +34,7 @@ private:
     ProgressRelay() = default;
 };
 
+// A relay whose reports are shown in the open wait screen, for as long as `screen` exists.
+std::shared_ptr<ProgressRelay> connectProgress(QObject* screen);
+
 } // namespace vextrel

@@ -3,6 +3,7 @@
 
 #include "engine_run.h"
 #include "password_rows.h"
+#include "progress_relay.h"
 #include "screen_input.h"
 #include "secure_bytes.h"
 #include "ui_files.h"
@@ -88,9 +89,11 @@ void UIFilesMode::startRun(bool encrypting, std::string& password) {
 
     // The worker gets its own engine and argument list: files added meanwhile wait for the
     // next run, and nothing is shared while it runs.
+    FileEngineOptions engineOptions = options_.engine;
+    engineOptions.progress = ProgressRelay::fileObserver(connectProgress(this));
     startEngineRun<std::vector<std::string>>(
         this,
-        [engine = engine_, arguments = std::move(arguments),
+        [engine = FileEngine(std::move(engineOptions)), arguments = std::move(arguments),
          entry = options_.batchEntry]() mutable { return entry(engine, arguments); },
         {kWorkerFailed.toStdString()},
         [this, encrypting](const std::vector<std::string>& lines) {

@@ -1,5 +1,7 @@
 #include "ui_text.h"
 
+#include "progress_relay.h"
+
 #include "engine_run.h"
 #include "labelled_frame.h"
 #include "launcher.h"
@@ -347,11 +349,15 @@ void UIPageTextMode::startRun(TextRunKind kind, std::string& password, std::stri
     TextArguments arguments{passwordGearbox_.basicPasswordHash(password), std::move(input)};
     secureWipe(password.data(), password.size());
 
-    // The worker gets its own engine and argument list; nothing is shared while it runs.
+    // The worker gets its own engine and argument list; nothing is shared while it runs. Its
+    // progress reaches the wait screen as queued signals.
     ++runNumber_;
+    TextEngine engine = engine_;
+    engine.setProgressObserver(
+        ProgressRelay::textObserver(connectProgress(this), kind == TextRunKind::encryption));
     startEngineRun<TextResult>(
         this,
-        [engine = engine_, arguments = std::move(arguments), entry = options_.engineEntry,
+        [engine = std::move(engine), arguments = std::move(arguments), entry = options_.engineEntry,
          kind]() mutable { return entry(engine, arguments, kind); },
         TextResult{kWorkerFailed.toStdString()},
         [this, kind](const TextResult& result) { finishRun(kind, result); });
