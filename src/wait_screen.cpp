@@ -83,6 +83,11 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
                        "QProgressBar::chunk { background: %1; border-radius: 4px; }")
             .arg(
                 QColor::fromRgb(mode == QLatin1String("dec") ? kGreenAccent : kPinkAccent).name()));
+    // Hidden until the first report, but its room is kept from the start so the dialog never
+    // has to grow (or scroll) when progress appears.
+    QSizePolicy keepRoom = progressBar_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progressBar_->setSizePolicy(keepRoom);
     progressBar_->hide();
     status_->setObjectName(QStringLiteral("waitStatus"));
     status_->setAlignment(Qt::AlignHCenter);
@@ -91,6 +96,9 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
     status_->setStyleSheet(QStringLiteral("color: #d0d0d0;"));
     // Two lines always, so the dialog does not change height as the text changes.
     status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
+    keepRoom = status_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    status_->setSizePolicy(keepRoom);
     status_->hide();
 
     startAnimationTimer();

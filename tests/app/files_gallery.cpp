@@ -1,7 +1,9 @@
 // Development aid, not part of the product: opens the real window on the files screen in one
 // of a few states, so that each can be looked at (and photographed) as a user sees it.
 //   vextrel_files_gallery NAME
-// NAME: empty list highlight long-folder report
+// NAME: empty list highlight long-folder report progress
+// "progress" encrypts a 3 GB batch with the product's full streams, to show the wait screen's
+// progress (the files are sparse, so they cost no disk space to make).
 // Files are made under the system's temporary folder in "vextrel-gallery"; the pickers are
 // answered with them.
 
@@ -107,7 +109,7 @@ int main(int argc, char* argv[]) {
     auto* destination = screen->findChild<vextrel::DestinationLabel*>();
     auto* zone = screen->findChild<vextrel::DropZone*>();
 
-    const std::map<QString, std::function<void()>> states = {
+    std::map<QString, std::function<void()>> states = {
         {QStringLiteral("empty"), [] {}},
         {QStringLiteral("list"),
          [&] {
@@ -143,6 +145,23 @@ int main(int argc, char* argv[]) {
              screen->findChild<QPushButton*>(QStringLiteral("encryptButton"))->click();
          }},
     };
+    if (name == QLatin1String("progress")) {
+        options.engine.streamSteps = vextrel::kStreamSteps;
+    }
+    states.emplace(QStringLiteral("progress"), [&] {
+        QStringList files;
+        for (const char* big : {"Videos/wedding.mov", "Videos/graduation.mp4"}) {
+            const QString path = makeFile(QString::fromLatin1(big), {});
+            QFile(path).resize(1'500'000'000);
+            files.append(path);
+        }
+        screen->processNewFiles(files);
+        destination->click();
+        for (auto* field : screen->findChildren<QLineEdit*>()) {
+            field->setText(QStringLiteral("correct horse battery"));
+        }
+        screen->findChild<QPushButton*>(QStringLiteral("encryptButton"))->click();
+    });
     const auto found = states.find(name);
     if (found == states.end()) {
         std::fprintf(stderr, "unknown state: %s\n", qPrintable(name));
