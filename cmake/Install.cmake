@@ -1,8 +1,8 @@
 # Installs the programs, desktop integration and licences in the usual places under the
 # prefix, and describes the Debian package that `make package` builds.
-# Lower-case, as Debian names documentation folders after the package.
-set(CMAKE_INSTALL_DOCDIR share/doc/vextrel CACHE PATH "Documentation folder")
 include(GNUInstallDirs)
+# Named after the package, in lower case, as Debian names documentation folders.
+set(vextrel_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/vextrel)
 
 foreach(program vextrel vextrel-cli)
     if(TARGET ${program})
@@ -22,7 +22,7 @@ set(licence_files LICENSE THIRD-PARTY.md)
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/fonts/OFL.txt)
     list(APPEND licence_files assets/fonts/OFL.txt)
 endif()
-install(FILES ${licence_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${licence_files} DESTINATION ${vextrel_docdir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vextrel)
