@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -116,43 +115,75 @@ protected:
         return plain_.at(dir_ / "plain" / name);
     }
 
+    // Which files strace counts and fails calls on (-P): one input and its target, or every
+    // target and standard output, or just the password file. Only these, so that the
+    // dynamic loader and a sanitizer runtime are never the ones to fail.
+    enum class Watch { Victim, Outputs, Password };
+
     // One batch over all inputs into a fresh folder, under strace with the given options.
+    // Standard output goes to a file, so that strace can watch it by name.
     struct Run {
         fs::path out;
         ProcessResult result;
     };
-    Run run(const std::vector<std::string>& straceOptions, const fs::path& traceLog = "/dev/null",
-            std::optional<std::size_t> victim = std::nullopt) {
+    Run run(const std::vector<std::string>& straceOptions, Watch watch, std::size_t victim = 0,
+            const fs::path& traceLog = "/dev/null") {
         Run r;
         r.out = dir_ / ("out" + std::to_string(runs_++));
         fs::create_directories(r.out);
+        const fs::path printed = dir_ / "printed.txt";
+        fs::remove(printed);
         std::vector<std::string> args = {
             strace_, "-f", "-qq", "-o", traceLog.string(), "-e", std::string("trace=") + kSyscalls};
-        if (victim) {
-            args.insert(args.end(), {"-P", inputs_[*victim].string(), "-P",
-                                     targetOf(inputs_[*victim], r.out).string()});
+        const auto watchFile = [&args](const fs::path& p) {
+            args.insert(args.end(), {"-P", p.string()});
+        };
+        switch (watch) {
+        case Watch::Victim:
+            watchFile(inputs_[victim]);
+            watchFile(targetOf(inputs_[victim], r.out));
+            break;
+        case Watch::Outputs:
+            for (const fs::path& input : inputs_) {
+                watchFile(targetOf(input, r.out));
+            }
+            watchFile(printed);
+            break;
+        case Watch::Password:
+            watchFile(password_);
+            break;
         }
         args.insert(args.end(), straceOptions.begin(), straceOptions.end());
-        args.insert(args.end(), {VEXTREL_CLI_PATH, GetParam() + "-files", "--to", r.out.string(),
-                                 "--password-file", password_.string()});
+        args.insert(args.end(), {"/bin/sh", "-c", R"(out=$1; shift; exec "$0" "$@" >"$out")",
+                                 VEXTREL_CLI_PATH, printed.string(), GetParam() + "-files", "--to",
+                                 r.out.string(), "--password-file", password_.string()});
         for (const fs::path& input : inputs_) {
             args.push_back(input.string());
         }
-        r.result = test::runProcess(args, "");
+        // LeakSanitizer cannot work under ptrace; in a sanitizer build it would fail every run.
+        r.result = test::runProcess(args, "", {"ASAN_OPTIONS=detect_leaks=0"});
+        r.result.out = readAll(printed);
         return r;
     }
 
-    // The most calls of each kind one thread made on the victim's files (or on anything).
-    std::map<std::string, int> countCalls(std::optional<std::size_t> victim) {
+    // The most calls of each kind one thread made on the watched files.
+    std::map<std::string, int> countCalls(Watch watch, std::size_t victim = 0) {
         const fs::path log = dir_ / "count.log";
-        const Run r = run({}, log, victim);
+        const Run r = run({}, watch, victim, log);
         EXPECT_EQ(r.result.exitStatus, 0) << r.result.out << r.result.err;
         std::map<std::pair<std::string, std::string>, int> perThread;
-        const std::regex call(R"(^(\d+)\s+(openat|read|write|close)\()");
+        // Lines read "PID  name(arguments) = result"; resumed calls are not counted again.
         for (const std::string& line : linesOf(readAll(log))) {
-            std::smatch m;
-            if (std::regex_search(line, m, call)) {
-                ++perThread[{m[1], m[2]}];
+            const std::size_t pidEnd = line.find_first_not_of("0123456789");
+            const std::size_t nameStart = line.find_first_not_of(' ', pidEnd);
+            const std::size_t nameEnd = line.find('(', nameStart);
+            if (pidEnd == 0 || pidEnd == std::string::npos || nameStart == std::string::npos ||
+                nameEnd == std::string::npos) {
+                continue;
+            }
+            const std::string name = line.substr(nameStart, nameEnd - nameStart);
+            if (name == "openat" || name == "read" || name == "write" || name == "close") {
+                ++perThread[{line.substr(0, pidEnd), name}];
             }
         }
         std::map<std::string, int> most;
@@ -243,7 +274,7 @@ TEST_P(CliFaults, EveryInjectedFailureEndsCleanly) {
     // kind, where nothing is injected any more.
     const std::vector<std::string> sets = {"openat", "read", "write", "close", kSyscalls};
     for (std::size_t victim = 0; victim < inputs_.size(); ++victim) {
-        const std::map<std::string, int> counts = countCalls(victim);
+        const std::map<std::string, int> counts = countCalls(Watch::Victim, victim);
         for (const std::string& set : sets) {
             int most = 0;
             for (const auto& [name, count] : counts) {
@@ -253,22 +284,22 @@ TEST_P(CliFaults, EveryInjectedFailureEndsCleanly) {
             }
             for (int n = 1; n <= most + 1; ++n) {
                 const std::string inject = "inject=" + set + ":error=EIO:when=" + std::to_string(n);
-                expectClean(run({"-e", inject}, "/dev/null", victim),
+                expectClean(run({"-e", inject}, Watch::Victim, victim),
                             inputs_[victim].filename().string() + " " + inject, victim);
                 ++sweeps;
             }
         }
     }
-    // Every write of the process, standard output's included: a result that cannot be
+    // Every write of every output, standard output's included: a result that cannot be
     // printed must not end with status 0.
-    const int writes = countCalls(std::nullopt)["write"];
+    const int writes = countCalls(Watch::Outputs)["write"];
     for (int n = 1; n <= writes + 1; ++n) {
         const std::string inject = "inject=write:error=EIO:when=" + std::to_string(n);
-        expectClean(run({"-e", inject}), "any file " + inject, std::nullopt);
+        expectClean(run({"-e", inject}, Watch::Outputs), "outputs " + inject, std::nullopt);
         ++sweeps;
     }
     // The password file cannot be read: nothing is written.
-    const Run noPassword = run({"-P", password_.string(), "-e", "inject=read:error=EIO:when=1"});
+    const Run noPassword = run({"-e", "inject=read:error=EIO:when=1"}, Watch::Password);
     EXPECT_EQ(noPassword.result.exitStatus, 2);
     expectClean(noPassword, "password file unreadable", std::nullopt);
     ++sweeps;
