@@ -193,6 +193,10 @@ std::string diskFullName(DiskFull when) {
     return "?";
 }
 
+void PrintTo(DiskFull when, std::ostream* os) {
+    *os << diskFullName(when);
+}
+
 class FullDisk : public ModeFixture,
                  public ::testing::WithParamInterface<std::tuple<std::string, DiskFull>> {
 protected:
@@ -367,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 enum class InputChange { Removed, Truncated };
+
+void PrintTo(InputChange change, std::ostream* os) {
+    *os << (change == InputChange::Removed ? "removed" : "truncated");
+}
 
 class InputChangesBetweenChunkReads
     : public ModeFixture,
