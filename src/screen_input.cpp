@@ -69,4 +69,24 @@ bool passwordLongEnough(const std::string& trimmedPassword) {
     return utf16Length(trimmedPassword) >= kMinPasswordLength;
 }
 
+QString checkPassword(const QString& passwordField, const QString* checkField,
+                      std::string& password) {
+    password = trimmedScreenText(passwordField);
+    QString message;
+    if (!passwordLongEnough(password)) {
+        message = kPasswordTooShort;
+    } else if (checkField != nullptr) {
+        std::string check = trimmedScreenText(*checkField);
+        if (password != check) {
+            message = kPasswordsDiffer;
+        }
+        secureWipe(check.data(), check.size());
+    }
+    if (!message.isEmpty()) {
+        secureWipe(password.data(), password.size());
+        password.clear();
+    }
+    return message;
+}
+
 } // namespace vextrel

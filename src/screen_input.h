@@ -22,4 +22,16 @@ std::string trimmedScreenText(const QString& text);
 // Whether a trimmed password is long enough, counted in UTF-16 code units.
 bool passwordLongEnough(const std::string& trimmedPassword);
 
+inline const QString kPasswordTooShort =
+    QStringLiteral("Password cannot be right, min length is 8.");
+inline const QString kPasswordsDiffer =
+    QStringLiteral("Password and confirmation need to match for encryption.");
+
+// The password checks both screens make, in their order: the trimmed password must be long
+// enough and, for an encryption, equal the trimmed check field. On success `password` holds
+// the trimmed password (the caller wipes it) and the result is empty; otherwise the result is
+// the message to show and nothing of the password is left in `password`.
+QString checkPassword(const QString& passwordField, const QString* checkField,
+                      std::string& password);
+
 } // namespace vextrel

@@ -17,9 +17,6 @@ const QString kNothingToEncrypt =
     QStringLiteral("Either no files are selected to encrypt, or no folder to write to.");
 const QString kNothingToDecrypt =
     QStringLiteral("Either no files are selected to decrypt, or no folder to write to.");
-const QString kPasswordTooShort = QStringLiteral("Password cannot be right, min length is 8.");
-const QString kPasswordsDiffer =
-    QStringLiteral("Password and confirmation need to match for encryption.");
 
 QStringList fromEngine(const std::vector<std::string>& lines) {
     QStringList results;
@@ -40,19 +37,12 @@ void UIFilesMode::encryptRun() {
         common_.messageUser(kNothingToEncrypt, this);
         return;
     }
-    std::string password = trimmedScreenText(passwordRows_->passwordField());
-    std::string check = trimmedScreenText(passwordRows_->passwordCheckField());
-    const bool longEnough = passwordLongEnough(password);
-    const bool matching = password == check;
-    secureWipe(check.data(), check.size());
-    if (!longEnough) {
-        secureWipe(password.data(), password.size());
-        common_.messageUser(kPasswordTooShort, this);
-        return;
-    }
-    if (!matching) {
-        secureWipe(password.data(), password.size());
-        common_.messageUser(kPasswordsDiffer, this);
+    std::string password;
+    const QString checkField = passwordRows_->passwordCheckField();
+    if (const QString message =
+            checkPassword(passwordRows_->passwordField(), &checkField, password);
+        !message.isEmpty()) {
+        common_.messageUser(message, this);
         return;
     }
     startRun(true, password);
@@ -67,10 +57,10 @@ void UIFilesMode::decryptRun() {
         return;
     }
     // The check field plays no part in a decryption.
-    std::string password = trimmedScreenText(passwordRows_->passwordField());
-    if (!passwordLongEnough(password)) {
-        secureWipe(password.data(), password.size());
-        common_.messageUser(kPasswordTooShort, this);
+    std::string password;
+    if (const QString message = checkPassword(passwordRows_->passwordField(), nullptr, password);
+        !message.isEmpty()) {
+        common_.messageUser(message, this);
         return;
     }
     startRun(false, password);

@@ -31,9 +31,6 @@ namespace {
 
 const QString kNoTextToEncrypt = QStringLiteral("There is no text in the input field to encrypt.");
 const QString kNoTextToDecrypt = QStringLiteral("There is no text in the input field to decrypt.");
-const QString kPasswordTooShort = QStringLiteral("Password cannot be right, min length is 8.");
-const QString kPasswordsDiffer =
-    QStringLiteral("Password and confirmation need to match for encryption.");
 const QString kAbout = QStringLiteral("about");
 
 QString fromEngine(const std::string& text) {
@@ -308,19 +305,12 @@ void UIPageTextMode::encryptRun() {
         common_.messageUser(kNoTextToEncrypt, this);
         return;
     }
-    std::string password = trimmedScreenText(passwordRows_->passwordField());
-    std::string check = trimmedScreenText(passwordRows_->passwordCheckField());
-    const bool longEnough = passwordLongEnough(password);
-    const bool matching = password == check;
-    secureWipe(check.data(), check.size());
-    if (!longEnough) {
-        secureWipe(password.data(), password.size());
-        common_.messageUser(kPasswordTooShort, this);
-        return;
-    }
-    if (!matching) {
-        secureWipe(password.data(), password.size());
-        common_.messageUser(kPasswordsDiffer, this);
+    std::string password;
+    const QString checkField = passwordRows_->passwordCheckField();
+    if (const QString message =
+            checkPassword(passwordRows_->passwordField(), &checkField, password);
+        !message.isEmpty()) {
+        common_.messageUser(message, this);
         return;
     }
     startRun(TextRunKind::encryption, password, std::move(input));
@@ -336,10 +326,10 @@ void UIPageTextMode::decryptRun() {
         return;
     }
     // The check field plays no part in a decryption.
-    std::string password = trimmedScreenText(passwordRows_->passwordField());
-    if (!passwordLongEnough(password)) {
-        secureWipe(password.data(), password.size());
-        common_.messageUser(kPasswordTooShort, this);
+    std::string password;
+    if (const QString message = checkPassword(passwordRows_->passwordField(), nullptr, password);
+        !message.isEmpty()) {
+        common_.messageUser(message, this);
         return;
     }
     startRun(TextRunKind::decryption, password, std::move(input));
