@@ -282,7 +282,8 @@ void UIPageTextMode::redraw() {
     TextField old = output_;
     old.frame->setObjectName({});
     old.edit->setObjectName({});
-    outputSlot_->replaceWidget(old.frame, rebuilt.frame);
+    // The layout hands back the item that held the old field; it is ours to delete.
+    delete outputSlot_->replaceWidget(old.frame, rebuilt.frame);
     rebuilt.frame->show();
     output_ = rebuilt;
     QWidget::setTabOrder(input_.edit, output_.edit);
