@@ -56,7 +56,7 @@ void drawCopy(QPainter& painter, const QRectF& box) {
     const double h = box.height();
     painter.drawRoundedRect(QRectF(box.left() + 0.12 * w, box.top() + 0.12 * h, 0.5 * w, 0.56 * h),
                             0.07 * w, 0.07 * w);
-    // The front sheet hides the part of the back one it covers.
+    // The front sheet hides whatever of the back one it covers.
     const QRectF front(box.left() + 0.36 * w, box.top() + 0.32 * h, 0.5 * w, 0.56 * h);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Clear);

@@ -9,7 +9,7 @@ namespace vextrel {
 // How the files screen reads the paths it is given. Paths stay as they were received; these
 // forms serve display, the duplicate check and the hand-over to the engine.
 
-// The part after the last path separator ("\" and "/" on Windows, "/" elsewhere), or the whole
+// What follows the last path separator ("\" and "/" on Windows, "/" elsewhere), or the whole
 // path when it holds none.
 QString fileNameOf(const QString& path);
 
