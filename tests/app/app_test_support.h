@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -46,6 +47,36 @@ inline void settle() {
 inline void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// The text of the message dialog on top of `window`, or a marker when there is none.
+inline QString shownMessage(QWidget* window) {
+    OverlayDialog* dialog = OverlayDialog::topOverlay(window);
+    auto* label =
+        dialog != nullptr ? dialog->findChild<QLabel*>(QStringLiteral("messageText")) : nullptr;
+    return label != nullptr ? label->text() : QStringLiteral("<no message>");
+}
+
+inline QString topDialogName(QWidget* window) {
+    OverlayDialog* dialog = OverlayDialog::topOverlay(window);
+    return dialog != nullptr ? dialog->objectName() : QString();
+}
+
+// Closes whatever dialog is on top of `window` with its first button.
+inline void closeTopDialog(QWidget* window) {
+    OverlayDialog* dialog = OverlayDialog::topOverlay(window);
+    ASSERT_NE(dialog, nullptr);
+    const auto buttons = dialog->findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    click(buttons.first());
+    settle();
+}
+
+// Waits until a work screen has finished its run.
+template <typename Screen>
+void waitForIdle(const Screen* screen) {
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isBusy(); }));
+    settle();
 }
 
 // A stand-in work screen: a text field to type into and a button to press, so a test can see

@@ -127,32 +127,11 @@ protected:
         checkEdit()->setText(check);
     }
 
-    // The text of the message dialog on top, or a marker when there is none.
-    QString shownMessage() const {
-        OverlayDialog* dialog = topDialog();
-        auto* label =
-            dialog != nullptr ? dialog->findChild<QLabel*>(QStringLiteral("messageText")) : nullptr;
-        return label != nullptr ? label->text() : QStringLiteral("<no message>");
-    }
+    QString shownMessage() const { return test::shownMessage(window_.get()); }
+    QString topDialogName() const { return test::topDialogName(window_.get()); }
 
-    QString topDialogName() const {
-        return topDialog() != nullptr ? topDialog()->objectName() : QString();
-    }
-
-    // Closes whatever dialog is on top with its first button.
-    void closeTopDialog() const {
-        OverlayDialog* dialog = topDialog();
-        ASSERT_NE(dialog, nullptr);
-        const auto buttons = dialog->findChildren<QPushButton*>();
-        ASSERT_FALSE(buttons.isEmpty());
-        click(buttons.first());
-        settle();
-    }
-
-    void waitForIdle() const {
-        ASSERT_TRUE(waitUntil([this] { return !screen()->isBusy(); }));
-        settle();
-    }
+    void closeTopDialog() const { test::closeTopDialog(window_.get()); }
+    void waitForIdle() const { test::waitForIdle(screen()); }
 
     // Presses a run button and waits for its result.
     void run(const char* name) const {
