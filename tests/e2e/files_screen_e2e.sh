@@ -14,15 +14,11 @@ set -euo pipefail
 app=$(realpath "$1")
 drag_source=$(realpath "$2")
 
-if [ -z "${VEXTREL_E2E_DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env VEXTREL_E2E_DISPLAY=1 bash "$0" "$@"
-fi
+# shellcheck source=tests/e2e/e2e_session.sh
+source "$(dirname "$0")/e2e_session.sh"
+e2e_under_xvfb "$0" "$@"
 
-export QT_QPA_PLATFORM=xcb
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
-chmod 700 "$XDG_RUNTIME_DIR"
+e2e_session
 work=$(mktemp -d)
 pid=
 source_pid=

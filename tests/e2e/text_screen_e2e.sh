@@ -9,20 +9,16 @@
 set -euo pipefail
 app=$(realpath "$1")
 
-if [ -z "${VEXTREL_E2E_DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env VEXTREL_E2E_DISPLAY=1 bash "$0" "$@"
-fi
+# shellcheck source=tests/e2e/e2e_session.sh
+source "$(dirname "$0")/e2e_session.sh"
+e2e_under_xvfb "$0" "$@"
 
 command -v xclip >/dev/null || {
     echo "FAIL: xclip is missing (scripts/install-deps installs it)" >&2
     exit 1
 }
 
-export QT_QPA_PLATFORM=xcb
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
-chmod 700 "$XDG_RUNTIME_DIR"
+e2e_session
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
