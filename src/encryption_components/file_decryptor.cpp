@@ -62,7 +62,8 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
         throw std::runtime_error("the seed field is not well-formed");
     }
     const WipedString seedWipe(*messageSeed);
-    StreamGenerations streams(gearbox_, passwordHash, *messageSeed, "dec", options_.streamSteps);
+    StreamGenerations streams(gearbox_, passwordHash, *messageSeed, "dec", options_.streamSteps,
+                              options_.pairedChains);
 
     output = options_.openOutput(target);
     ChunkWriter writer(*output);

@@ -12,6 +12,19 @@ namespace vextrel {
 // Overwrites memory in a way the compiler may not drop.
 void secureWipe(void* data, std::size_t size) noexcept;
 
+// Wipes a fixed buffer on every way out of a scope, an exception included.
+class WipeOnExit {
+public:
+    WipeOnExit(void* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    ~WipeOnExit() { secureWipe(data_, size_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* data_;
+    std::size_t size_;
+};
+
 // A byte buffer for key material and plain text. Its contents are overwritten with zeros
 // whenever they are given up: on destruction, clear(), reallocation, assignment and when
 // moved from, so no stale copy of a secret is left behind in freed memory.

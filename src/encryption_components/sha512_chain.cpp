@@ -8,6 +8,7 @@
 #include "sha512_chain.h"
 
 #include "secure_bytes.h"
+#include "sha512_pair.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -159,6 +160,36 @@ void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const st
     if (progress != nullptr) {
         (*progress)(steps);
     }
+}
+
+bool chainPairAvailable() noexcept {
+    return detail::chainPairKernelAvailable();
+}
+
+bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
+                             std::span<const std::uint8_t> startB,
+                             std::span<const std::uint8_t> hash, std::size_t steps,
+                             std::uint8_t* outA, std::uint8_t* outB,
+                             const ChainProgress* progress) {
+    if (!chainPairAvailable() || hash.size() != kDigestSize) {
+        return false;
+    }
+    if (steps == 0) {
+        return true;
+    }
+    std::array<std::uint8_t, kDigestSize> firstA{};
+    std::array<std::uint8_t, kDigestSize> firstB{};
+    const WipeOnExit wipeA{firstA.data(), firstA.size()};
+    const WipeOnExit wipeB{firstB.data(), firstB.size()};
+    digestOnce(startA, hash, firstA.data());
+    digestOnce(startB, hash, firstB.data());
+    storeReversedBytes(firstA.data(), outA + kDigestSize * (steps - 1));
+    storeReversedBytes(firstB.data(), outB + kDigestSize * (steps - 1));
+    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), steps, outA, outB, progress);
+    if (progress != nullptr) {
+        (*progress)(steps);
+    }
+    return true;
 }
 
 void referenceChain(std::span<const std::uint8_t, 64> start, std::span<const std::uint8_t, 64> key,

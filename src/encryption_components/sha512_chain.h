@@ -18,6 +18,18 @@ void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const st
                          std::size_t steps, std::uint8_t* out,
                          const ChainProgress* progress = nullptr);
 
+// Derives two chains that share one 64-byte hash, each as deriveReversedChain would, both on
+// the calling thread at once. Returns false, having done nothing, when this processor lacks the
+// vector instructions that make the pair cost about as much as one chain.
+bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
+                             std::span<const std::uint8_t> startB,
+                             std::span<const std::uint8_t> hash, std::size_t steps,
+                             std::uint8_t* outA, std::uint8_t* outB,
+                             const ChainProgress* progress = nullptr);
+
+// Whether deriveReversedChainPair can run here.
+bool chainPairAvailable() noexcept;
+
 // The reference the benchmarks compare against: a bare chain of `steps` SHA-512 steps over a
 // 64-byte value and a 64-byte key, done the fastest way this platform offers, writing nothing
 // but the final digest into last (64 bytes).

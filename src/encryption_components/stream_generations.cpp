@@ -17,8 +17,9 @@ struct DerivationStopped {};
 StreamGenerations::StreamGenerations(const Gearbox& gearbox,
                                      std::span<const std::uint8_t> passwordHash,
                                      std::string_view messageSeed, std::string_view tableMode,
-                                     std::size_t steps)
+                                     std::size_t steps, bool pairedChains)
     : gearbox_(gearbox), passwordHash_(passwordHash), steps_(steps),
+      pairedChains_(pairedChains && passwordHash.size() == 64 && chainPairAvailable()),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
@@ -82,12 +83,26 @@ void StreamGenerations::startNext() {
             *buffer = SecureBytes(length);
         }
     }
+    SecureBytes xorSeed(current_.xorStream.data(), kRenewalSeedSize);
+    SecureBytes selectorSeed(current_.selectorStream.data(), kRenewalSeedSize);
+    if (pairedChains_) {
+        nextXor_ = std::async(
+            std::launch::async,
+            [this](SecureBytes xorStart, SecureBytes selectorStart) {
+                const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
+                if (!deriveReversedChainPair(xorStart.span(), selectorStart.span(),
+                                             passwordHash_.span(), steps_, next_.xorStream.data(),
+                                             next_.selectorStream.data(), &stopCheck)) {
+                    throw std::logic_error("paired chains are not available");
+                }
+            },
+            std::move(xorSeed), std::move(selectorSeed));
+        return;
+    }
     auto derive = [this](SecureBytes renewalSeed, std::uint8_t* out) {
         const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
         deriveReversedChain(renewalSeed.span(), passwordHash_.span(), steps_, out, &stopCheck);
     };
-    SecureBytes xorSeed(current_.xorStream.data(), kRenewalSeedSize);
-    SecureBytes selectorSeed(current_.selectorStream.data(), kRenewalSeedSize);
     nextXor_ = std::async(std::launch::async, derive, std::move(xorSeed), next_.xorStream.data());
     nextSelector_ = std::async(std::launch::async, derive, std::move(selectorSeed),
                                next_.selectorStream.data());
@@ -96,7 +111,9 @@ void StreamGenerations::startNext() {
 void StreamGenerations::moveToNext() {
     startNext();
     nextXor_.get();
-    nextSelector_.get();
+    if (nextSelector_.valid()) {
+        nextSelector_.get();
+    }
     std::swap(current_, next_);
     ++currentIndex_;
     if (positionsNeeded_ > (currentIndex_ + 1) * usable_) {

@@ -16,14 +16,17 @@ namespace vextrel {
 // generation p / usable() of both streams at byte 32 + p % usable(); generation g + 1 of each
 // stream is derived from the first 32 bytes of its generation g.
 //
-// The chains are the floor of a file's cost, so the two kinds are derived on two threads at
-// once, and generation g + 1 is derived in the background while generation g is in use.
+// The chains are the floor of a file's cost. Generation 0 of the two kinds is derived on two
+// threads at once. Generation g + 1 is derived in the background while generation g is in use:
+// both kinds on one thread where the processor can carry two chains in one (leaving the other
+// core to the cipher pass, the check chain and the disk), otherwise one thread per kind.
 // Only generations that cipher positions below positionsNeeded() fall into are derived.
 class StreamGenerations {
 public:
     // Derives generation 0 of both streams and chooses the working tables for tableMode.
     StreamGenerations(const Gearbox& gearbox, std::span<const std::uint8_t> passwordHash,
-                      std::string_view messageSeed, std::string_view tableMode, std::size_t steps);
+                      std::string_view messageSeed, std::string_view tableMode, std::size_t steps,
+                      bool pairedChains = true);
     // Stops and waits for any derivation still running.
     ~StreamGenerations();
     StreamGenerations(const StreamGenerations&) = delete;
@@ -64,6 +67,7 @@ private:
     const Gearbox& gearbox_;
     SecureBytes passwordHash_;
     std::size_t steps_;
+    bool pairedChains_;
     std::uint64_t usable_;
     WorkingTables tables_;
     Generation current_;
@@ -72,6 +76,7 @@ private:
     Generation next_;
     std::uint64_t currentIndex_ = 0;
     std::uint64_t positionsNeeded_ = 0;
+    // The derivation of the next generation: one future for both kinds, or one per kind.
     std::future<void> nextXor_;
     std::future<void> nextSelector_;
     std::atomic<bool> cancelled_{false};

@@ -1,0 +1,351 @@
+// Two SHA-512 hash chains at once on one core. A chain step is SHA-512 over a 128-byte message
+// (the previous digest and the key), which is two compressions: one of a block that changes
+// every step and one of the fixed padding block. A compression is a long run of 64-bit adds,
+// rotations and bitwise selections, so carrying the two chains in the two lanes of one 128-bit
+// register does both with the instructions of one. With the AVX-512 rotate and three-input
+// logic instructions (usable on 128-bit registers with AVX-512VL) that costs about one scalar
+// chain, where two scalar chains would need a whole second core.
+//
+// Fixed inputs are folded in ahead of time: the padding block's round inputs, the key words'
+// share of the message schedule, and the first round, which always starts from the initial
+// hash value.
+#include "sha512_pair.h"
+
+#include "secure_bytes.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#define VEXTREL_PAIR_KERNEL 1
+#include <immintrin.h>
+#else
+#define VEXTREL_PAIR_KERNEL 0
+#endif
+
+namespace vextrel::detail {
+
+#if VEXTREL_PAIR_KERNEL
+namespace {
+
+constexpr std::array<std::uint64_t, 80> kRoundConstants = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
+};
+
+constexpr std::array<std::uint64_t, 8> kInitialHash = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
+
+constexpr std::size_t kProgressEvery = 4096;
+
+constexpr std::uint64_t rotr(std::uint64_t x, int n) {
+    return (x >> n) | (x << (64 - n));
+}
+constexpr std::uint64_t bigSigma0(std::uint64_t x) {
+    return rotr(x, 28) ^ rotr(x, 34) ^ rotr(x, 39);
+}
+constexpr std::uint64_t bigSigma1(std::uint64_t x) {
+    return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41);
+}
+constexpr std::uint64_t smallSigma0(std::uint64_t x) {
+    return rotr(x, 1) ^ rotr(x, 8) ^ (x >> 7);
+}
+constexpr std::uint64_t smallSigma1(std::uint64_t x) {
+    return rotr(x, 19) ^ rotr(x, 61) ^ (x >> 6);
+}
+constexpr std::uint64_t choose(std::uint64_t e, std::uint64_t f, std::uint64_t g) {
+    return (e & f) ^ (~e & g);
+}
+constexpr std::uint64_t majority(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    return (a & b) ^ (a & c) ^ (b & c);
+}
+
+// Round inputs (constant plus message word) of the padding block of a 128-byte message:
+// 0x80, zeros, and the bit length 1024 in the last word.
+constexpr std::array<std::uint64_t, 80> paddingRoundInputs() {
+    std::array<std::uint64_t, 80> w{};
+    w[0] = 0x8000000000000000;
+    w[15] = 1024;
+    for (std::size_t t = 16; t < 80; ++t) {
+        w[t] = smallSigma1(w[t - 2]) + w[t - 7] + smallSigma0(w[t - 15]) + w[t - 16];
+    }
+    for (std::size_t t = 0; t < 80; ++t) {
+        w[t] += kRoundConstants[t];
+    }
+    return w;
+}
+constexpr std::array<std::uint64_t, 80> kPaddingRoundInputs = paddingRoundInputs();
+
+// The first round of the first block starts from the initial hash value, so all of it but the
+// message word is fixed: it leaves e = kFirstE + w0 and a = kFirstA + w0.
+constexpr std::uint64_t kFirstT1 = kInitialHash[7] + bigSigma1(kInitialHash[4]) +
+                                   choose(kInitialHash[4], kInitialHash[5], kInitialHash[6]) +
+                                   kRoundConstants[0];
+constexpr std::uint64_t kFirstE = kInitialHash[3] + kFirstT1;
+constexpr std::uint64_t kFirstA = kFirstT1 + bigSigma0(kInitialHash[0]) +
+                                  majority(kInitialHash[0], kInitialHash[1], kInitialHash[2]);
+
+constexpr bool isKeyWord(int t) {
+    return t >= 8 && t < 16;
+}
+
+std::uint64_t loadBigEndian(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) {
+        v = (v << 8) | p[k];
+    }
+    return v;
+}
+
+#define VEXTREL_PAIR_TARGET __attribute__((target("avx512f,avx512vl")))
+#define VEXTREL_PAIR_INLINE __attribute__((target("avx512f,avx512vl"), always_inline)) inline
+
+using Lanes = __m128i;
+
+VEXTREL_PAIR_INLINE Lanes add(Lanes a, Lanes b) {
+    return _mm_add_epi64(a, b);
+}
+VEXTREL_PAIR_INLINE Lanes splat(std::uint64_t v) {
+    return _mm_set1_epi64x(static_cast<long long>(v));
+}
+VEXTREL_PAIR_INLINE Lanes xor3(Lanes a, Lanes b, Lanes c) {
+    return _mm_ternarylogic_epi64(a, b, c, 0x96);
+}
+VEXTREL_PAIR_INLINE Lanes bigSigma0(Lanes x) {
+    return xor3(_mm_ror_epi64(x, 28), _mm_ror_epi64(x, 34), _mm_ror_epi64(x, 39));
+}
+VEXTREL_PAIR_INLINE Lanes bigSigma1(Lanes x) {
+    return xor3(_mm_ror_epi64(x, 14), _mm_ror_epi64(x, 18), _mm_ror_epi64(x, 41));
+}
+VEXTREL_PAIR_INLINE Lanes smallSigma0(Lanes x) {
+    return xor3(_mm_ror_epi64(x, 1), _mm_ror_epi64(x, 8), _mm_srli_epi64(x, 7));
+}
+VEXTREL_PAIR_INLINE Lanes smallSigma1(Lanes x) {
+    return xor3(_mm_ror_epi64(x, 19), _mm_ror_epi64(x, 61), _mm_srli_epi64(x, 6));
+}
+// The truth tables of e ? f : g and of the majority of three bits.
+VEXTREL_PAIR_INLINE Lanes choose(Lanes e, Lanes f, Lanes g) {
+    return _mm_ternarylogic_epi64(e, f, g, 0xCA);
+}
+VEXTREL_PAIR_INLINE Lanes majority(Lanes a, Lanes b, Lanes c) {
+    return _mm_ternarylogic_epi64(a, b, c, 0xE8);
+}
+
+// Values fixed for a whole chain: the key words' share of the first block.
+struct KeyTerms {
+    // Round inputs of rounds 8..15, whose message words are the key.
+    Lanes roundInputs[8];
+    // The part of message words 16..31 that comes from key words.
+    Lanes schedule[16];
+};
+
+// Round T of a compression, the working variables rotating through s; hk is h plus the round
+// input. The order of the adds keeps the slower sigma off the front of the chain of adds.
+template <int T>
+VEXTREL_PAIR_INLINE void round(Lanes* s, Lanes hk) {
+    const Lanes a = s[(0 - T) & 7];
+    const Lanes b = s[(1 - T) & 7];
+    const Lanes c = s[(2 - T) & 7];
+    const Lanes e = s[(4 - T) & 7];
+    const Lanes f = s[(5 - T) & 7];
+    const Lanes g = s[(6 - T) & 7];
+    const Lanes t1 = add(add(hk, choose(e, f, g)), bigSigma1(e));
+    s[(3 - T) & 7] = add(s[(3 - T) & 7], t1);
+    s[(7 - T) & 7] = add(t1, add(majority(a, b, c), bigSigma0(a)));
+}
+
+// Message word T >= 16 of the first block; w holds the last 16 words not taken from the key.
+template <int T>
+VEXTREL_PAIR_INLINE Lanes scheduleWord(const Lanes* w, const KeyTerms& k) {
+    Lanes sum;
+    if constexpr (T < 32) {
+        sum = k.schedule[T - 16]; // every word below 32 draws on at least one key word
+        if constexpr (!isKeyWord(T - 16)) {
+            sum = add(sum, w[(T - 16) & 15]);
+        }
+    } else {
+        sum = w[(T - 16) & 15];
+    }
+    if constexpr (!isKeyWord(T - 7)) {
+        sum = add(sum, w[(T - 7) & 15]);
+    }
+    if constexpr (!isKeyWord(T - 15)) {
+        sum = add(sum, smallSigma0(w[(T - 15) & 15]));
+    }
+    if constexpr (!isKeyWord(T - 2)) {
+        sum = add(sum, smallSigma1(w[(T - 2) & 15]));
+    }
+    return sum;
+}
+
+template <int T>
+VEXTREL_PAIR_INLINE void messageRound(Lanes* s, Lanes* w, const KeyTerms& k) {
+    if constexpr (T == 0) {
+        s[3] = add(w[0], splat(kFirstE));
+        s[7] = add(w[0], splat(kFirstA));
+    } else if constexpr (T < 4) {
+        // h is still a word of the initial hash value.
+        round<T>(s, add(w[T], splat(kRoundConstants[T] + kInitialHash[7 - T])));
+    } else if constexpr (T < 8) {
+        round<T>(s, add(s[(7 - T) & 7], add(w[T], splat(kRoundConstants[T]))));
+    } else if constexpr (T < 16) {
+        round<T>(s, add(s[(7 - T) & 7], k.roundInputs[T - 8]));
+    } else {
+        const Lanes word = scheduleWord<T>(w, k);
+        w[T & 15] = word;
+        round<T>(s, add(s[(7 - T) & 7], add(word, splat(kRoundConstants[T]))));
+    }
+}
+
+template <int T>
+VEXTREL_PAIR_INLINE void paddingRound(Lanes* s) {
+    round<T>(s, add(s[(7 - T) & 7], splat(kPaddingRoundInputs[T])));
+}
+
+template <int... T>
+VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, Lanes* w, const KeyTerms& k,
+                                       std::integer_sequence<int, T...>) {
+    (messageRound<T>(s, w, k), ...);
+}
+
+template <int... T>
+VEXTREL_PAIR_INLINE void paddingRounds(Lanes* s, std::integer_sequence<int, T...>) {
+    (paddingRound<T>(s), ...);
+}
+
+// One chain step in both lanes: h becomes SHA-512(h || key).
+VEXTREL_PAIR_INLINE void step(Lanes* h, const KeyTerms& k) {
+    Lanes w[16];
+    Lanes s[8];
+    for (int i = 0; i < 8; ++i) {
+        w[i] = h[i];
+        s[i] = splat(kInitialHash[static_cast<std::size_t>(i)]);
+    }
+    messageRounds(s, w, k, std::make_integer_sequence<int, 80>{});
+    Lanes mid[8];
+    for (int i = 0; i < 8; ++i) {
+        mid[i] = add(s[i], splat(kInitialHash[static_cast<std::size_t>(i)]));
+        s[i] = mid[i];
+    }
+    paddingRounds(s, std::make_integer_sequence<int, 80>{});
+    for (int i = 0; i < 8; ++i) {
+        h[i] = add(mid[i], s[i]);
+    }
+}
+
+// Writes lane 0 of the digest to a and lane 1 to b, each byte-reversed: word 7 first, each
+// word least significant byte first. Streams are read only once the chain is done, so aligned
+// output goes out with non-temporal stores that skip fetching each line into the cache.
+VEXTREL_PAIR_INLINE void storeReversed(const Lanes* h, std::uint8_t* a, std::uint8_t* b,
+                                       bool aligned) {
+    for (int j = 0; j < 4; ++j) {
+        const Lanes low = _mm_unpacklo_epi64(h[7 - 2 * j], h[6 - 2 * j]);
+        const Lanes high = _mm_unpackhi_epi64(h[7 - 2 * j], h[6 - 2 * j]);
+        auto* pa = reinterpret_cast<Lanes*>(a + 16 * j);
+        auto* pb = reinterpret_cast<Lanes*>(b + 16 * j);
+        if (aligned) {
+            _mm_stream_si128(pa, low);
+            _mm_stream_si128(pb, high);
+        } else {
+            _mm_storeu_si128(pa, low);
+            _mm_storeu_si128(pb, high);
+        }
+    }
+}
+
+VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t* firstB,
+                                 const std::array<std::uint64_t, 8>& key, std::size_t steps,
+                                 std::uint8_t* outA, std::uint8_t* outB,
+                                 const ChainProgress* progress) {
+    KeyTerms k;
+    Lanes h[8];
+    const WipeOnExit wipeTerms{&k, sizeof k};
+    for (std::size_t t = 8; t < 16; ++t) {
+        k.roundInputs[t - 8] = splat(key[t - 8] + kRoundConstants[t]);
+    }
+    for (int t = 16; t < 32; ++t) {
+        std::uint64_t sum = 0;
+        if (isKeyWord(t - 2)) {
+            sum += smallSigma1(key[static_cast<std::size_t>(t - 2 - 8)]);
+        }
+        if (isKeyWord(t - 7)) {
+            sum += key[static_cast<std::size_t>(t - 7 - 8)];
+        }
+        if (isKeyWord(t - 15)) {
+            sum += smallSigma0(key[static_cast<std::size_t>(t - 15 - 8)]);
+        }
+        if (isKeyWord(t - 16)) {
+            sum += key[static_cast<std::size_t>(t - 16 - 8)];
+        }
+        k.schedule[t - 16] = splat(sum);
+    }
+    for (int i = 0; i < 8; ++i) {
+        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(firstB + 8 * i)),
+                              static_cast<long long>(loadBigEndian(firstA + 8 * i)));
+    }
+    const bool aligned =
+        ((reinterpret_cast<std::uintptr_t>(outA) | reinterpret_cast<std::uintptr_t>(outB)) & 15) ==
+        0;
+    for (std::size_t i = 2; i <= steps; ++i) {
+        step(h, k);
+        const std::size_t at = 64 * (steps - i);
+        storeReversed(h, outA + at, outB + at, aligned);
+        if (progress != nullptr && i % kProgressEvery == 0) {
+            (*progress)(i);
+        }
+    }
+    _mm_sfence();
+}
+
+} // namespace
+
+bool chainPairKernelAvailable() noexcept {
+    static const bool available =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    return available;
+}
+
+void chainPairKernel(const std::uint8_t* firstA, const std::uint8_t* firstB,
+                     const std::uint8_t* key, std::size_t steps, std::uint8_t* outA,
+                     std::uint8_t* outB, const ChainProgress* progress) {
+    std::array<std::uint64_t, 8> keyWords{};
+    const WipeOnExit wipeKey{keyWords.data(), sizeof keyWords};
+    for (std::size_t i = 0; i < 8; ++i) {
+        keyWords[i] = loadBigEndian(key + 8 * i);
+    }
+    runPair(firstA, firstB, keyWords, steps, outA, outB, progress);
+}
+
+#else
+
+bool chainPairKernelAvailable() noexcept {
+    return false;
+}
+
+void chainPairKernel(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
+                     std::uint8_t*, std::uint8_t*, const ChainProgress*) {}
+
+#endif
+
+} // namespace vextrel::detail
