@@ -110,6 +110,13 @@ constexpr bool isKeyWord(int t) {
     return t >= 8 && t < 16;
 }
 
+void storeBigEndian(std::uint64_t v, std::uint8_t* p) {
+    for (int k = 7; k >= 0; --k) {
+        p[k] = static_cast<std::uint8_t>(v);
+        v >>= 8;
+    }
+}
+
 std::uint64_t loadBigEndian(const std::uint8_t* p) {
     std::uint64_t v = 0;
     for (int k = 0; k < 8; ++k) {
@@ -152,8 +159,17 @@ VEXTREL_PAIR_INLINE Lanes majority(Lanes a, Lanes b, Lanes c) {
     return _mm_ternarylogic_epi64(a, b, c, 0xE8);
 }
 
-// Values fixed for a whole chain: the key words' share of the first block.
+// Values fixed for a whole run, read from memory by the rounds. Fixed values built in registers
+// would each cost a 64-bit immediate move and a broadcast, about a tenth of a step's work, so
+// they are copied here at the start and the compiler is kept from treating them as constants.
 struct KeyTerms {
+    Lanes roundConstants[80];
+    Lanes paddingRoundInputs[80];
+    Lanes initialHash[8];
+    // Rounds 1..3 of the first block: the constant plus h, still a word of the initial value.
+    Lanes earlyRoundInputs[4];
+    Lanes firstE;
+    Lanes firstA;
     // Round inputs of rounds 8..15, whose message words are the key.
     Lanes roundInputs[8];
     // The part of message words 16..31 that comes from key words.
@@ -202,25 +218,25 @@ VEXTREL_PAIR_INLINE Lanes scheduleWord(const Lanes* w, const KeyTerms& k) {
 template <int T>
 VEXTREL_PAIR_INLINE void messageRound(Lanes* s, Lanes* w, const KeyTerms& k) {
     if constexpr (T == 0) {
-        s[3] = add(w[0], splat(kFirstE));
-        s[7] = add(w[0], splat(kFirstA));
+        s[3] = add(w[0], k.firstE);
+        s[7] = add(w[0], k.firstA);
     } else if constexpr (T < 4) {
         // h is still a word of the initial hash value.
-        round<T>(s, add(w[T], splat(kRoundConstants[T] + kInitialHash[7 - T])));
+        round<T>(s, add(w[T], k.earlyRoundInputs[T]));
     } else if constexpr (T < 8) {
-        round<T>(s, add(s[(7 - T) & 7], add(w[T], splat(kRoundConstants[T]))));
+        round<T>(s, add(s[(7 - T) & 7], add(w[T], k.roundConstants[T])));
     } else if constexpr (T < 16) {
         round<T>(s, add(s[(7 - T) & 7], k.roundInputs[T - 8]));
     } else {
         const Lanes word = scheduleWord<T>(w, k);
         w[T & 15] = word;
-        round<T>(s, add(s[(7 - T) & 7], add(word, splat(kRoundConstants[T]))));
+        round<T>(s, add(s[(7 - T) & 7], add(word, k.roundConstants[T])));
     }
 }
 
 template <int T>
-VEXTREL_PAIR_INLINE void paddingRound(Lanes* s) {
-    round<T>(s, add(s[(7 - T) & 7], splat(kPaddingRoundInputs[T])));
+VEXTREL_PAIR_INLINE void paddingRound(Lanes* s, const KeyTerms& k) {
+    round<T>(s, add(s[(7 - T) & 7], k.paddingRoundInputs[T]));
 }
 
 template <int... T>
@@ -230,28 +246,22 @@ VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, Lanes* w, const KeyTerms& k,
 }
 
 template <int... T>
-VEXTREL_PAIR_INLINE void paddingRounds(Lanes* s, std::integer_sequence<int, T...>) {
-    (paddingRound<T>(s), ...);
+VEXTREL_PAIR_INLINE void paddingRounds(Lanes* s, const KeyTerms& k,
+                                       std::integer_sequence<int, T...>) {
+    (paddingRound<T>(s, k), ...);
 }
 
 // One chain step in both lanes: h becomes SHA-512(h || key).
-VEXTREL_PAIR_INLINE void step(Lanes* h, const KeyTerms& k) {
+template <int... I>
+VEXTREL_PAIR_INLINE void step(Lanes* h, const KeyTerms& k, std::integer_sequence<int, I...>) {
     Lanes w[16];
-    Lanes s[8];
-    for (int i = 0; i < 8; ++i) {
-        w[i] = h[i];
-        s[i] = splat(kInitialHash[static_cast<std::size_t>(i)]);
-    }
+    Lanes s[8] = {k.initialHash[I]...};
+    ((w[I] = h[I]), ...);
     messageRounds(s, w, k, std::make_integer_sequence<int, 80>{});
-    Lanes mid[8];
-    for (int i = 0; i < 8; ++i) {
-        mid[i] = add(s[i], splat(kInitialHash[static_cast<std::size_t>(i)]));
-        s[i] = mid[i];
-    }
-    paddingRounds(s, std::make_integer_sequence<int, 80>{});
-    for (int i = 0; i < 8; ++i) {
-        h[i] = add(mid[i], s[i]);
-    }
+    Lanes mid[8] = {add(s[I], k.initialHash[I])...};
+    ((s[I] = mid[I]), ...);
+    paddingRounds(s, k, std::make_integer_sequence<int, 80>{});
+    ((h[I] = add(mid[I], s[I])), ...);
 }
 
 // Writes lane 0 of the digest to a and lane 1 to b, each byte-reversed: word 7 first, each
@@ -274,13 +284,27 @@ VEXTREL_PAIR_INLINE void storeReversed(const Lanes* h, std::uint8_t* a, std::uin
     }
 }
 
-VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t* firstB,
-                                 const std::array<std::uint64_t, 8>& key, std::size_t steps,
-                                 std::uint8_t* outA, std::uint8_t* outB,
-                                 const ChainProgress* progress) {
+VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
+                                 const std::array<std::uint64_t, 8>& key, std::size_t done,
+                                 std::size_t until, std::size_t steps, std::uint8_t* outA,
+                                 std::uint8_t* outB, const ChainProgress* progress) {
     KeyTerms k;
     Lanes h[8];
     const WipeOnExit wipeTerms{&k, sizeof k};
+    for (std::size_t t = 0; t < 80; ++t) {
+        k.roundConstants[t] = splat(kRoundConstants[t]);
+        k.paddingRoundInputs[t] = splat(kPaddingRoundInputs[t]);
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        k.initialHash[i] = splat(kInitialHash[i]);
+    }
+    for (std::size_t t = 1; t < 4; ++t) {
+        k.earlyRoundInputs[t] = splat(kRoundConstants[t] + kInitialHash[7 - t]);
+    }
+    k.firstE = splat(kFirstE);
+    k.firstA = splat(kFirstA);
+    // From here on the compiler must read the values from k.
+    asm volatile("" : : "r"(&k) : "memory");
     for (std::size_t t = 8; t < 16; ++t) {
         k.roundInputs[t - 8] = splat(key[t - 8] + kRoundConstants[t]);
     }
@@ -301,14 +325,14 @@ VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t*
         k.schedule[t - 16] = splat(sum);
     }
     for (int i = 0; i < 8; ++i) {
-        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(firstB + 8 * i)),
-                              static_cast<long long>(loadBigEndian(firstA + 8 * i)));
+        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(digestB + 8 * i)),
+                              static_cast<long long>(loadBigEndian(digestA + 8 * i)));
     }
     const bool aligned =
         ((reinterpret_cast<std::uintptr_t>(outA) | reinterpret_cast<std::uintptr_t>(outB)) & 15) ==
         0;
-    for (std::size_t i = 2; i <= steps; ++i) {
-        step(h, k);
+    for (std::size_t i = done + 1; i <= until; ++i) {
+        step(h, k, std::make_integer_sequence<int, 8>{});
         const std::size_t at = 64 * (steps - i);
         storeReversed(h, outA + at, outB + at, aligned);
         if (progress != nullptr && i % kProgressEvery == 0) {
@@ -316,6 +340,10 @@ VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t*
         }
     }
     _mm_sfence();
+    for (int i = 0; i < 8; ++i) {
+        storeBigEndian(static_cast<std::uint64_t>(_mm_cvtsi128_si64(h[i])), digestA + 8 * i);
+        storeBigEndian(static_cast<std::uint64_t>(_mm_extract_epi64(h[i], 1)), digestB + 8 * i);
+    }
 }
 
 } // namespace
@@ -326,15 +354,15 @@ bool chainPairKernelAvailable() noexcept {
     return available;
 }
 
-void chainPairKernel(const std::uint8_t* firstA, const std::uint8_t* firstB,
-                     const std::uint8_t* key, std::size_t steps, std::uint8_t* outA,
+void chainPairKernel(std::uint8_t* digestA, std::uint8_t* digestB, const std::uint8_t* key,
+                     std::size_t done, std::size_t until, std::size_t steps, std::uint8_t* outA,
                      std::uint8_t* outB, const ChainProgress* progress) {
     std::array<std::uint64_t, 8> keyWords{};
     const WipeOnExit wipeKey{keyWords.data(), sizeof keyWords};
     for (std::size_t i = 0; i < 8; ++i) {
         keyWords[i] = loadBigEndian(key + 8 * i);
     }
-    runPair(firstA, firstB, keyWords, steps, outA, outB, progress);
+    runPair(digestA, digestB, keyWords, done, until, steps, outA, outB, progress);
 }
 
 #else
@@ -343,8 +371,8 @@ bool chainPairKernelAvailable() noexcept {
     return false;
 }
 
-void chainPairKernel(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                     std::uint8_t*, std::uint8_t*, const ChainProgress*) {}
+void chainPairKernel(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t,
+                     std::size_t, std::uint8_t*, std::uint8_t*, const ChainProgress*) {}
 
 #endif
 

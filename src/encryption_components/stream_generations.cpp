@@ -86,17 +86,8 @@ void StreamGenerations::startNext() {
     SecureBytes xorSeed(current_.xorStream.data(), kRenewalSeedSize);
     SecureBytes selectorSeed(current_.selectorStream.data(), kRenewalSeedSize);
     if (pairedChains_) {
-        nextXor_ = std::async(
-            std::launch::async,
-            [this](SecureBytes xorStart, SecureBytes selectorStart) {
-                const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
-                if (!deriveReversedChainPair(xorStart.span(), selectorStart.span(),
-                                             passwordHash_.span(), steps_, next_.xorStream.data(),
-                                             next_.selectorStream.data(), &stopCheck)) {
-                    throw std::logic_error("paired chains are not available");
-                }
-            },
-            std::move(xorSeed), std::move(selectorSeed));
+        nextXor_ = std::async(std::launch::async, &StreamGenerations::derivePaired, this,
+                              std::move(xorSeed), std::move(selectorSeed));
         return;
     }
     auto derive = [this](SecureBytes renewalSeed, std::uint8_t* out) {
@@ -106,6 +97,29 @@ void StreamGenerations::startNext() {
     nextXor_ = std::async(std::launch::async, derive, std::move(xorSeed), next_.xorStream.data());
     nextSelector_ = std::async(std::launch::async, derive, std::move(selectorSeed),
                                next_.selectorStream.data());
+}
+
+// The first part of the next generation is derived paired, on one core, while the other core
+// deciphers or enciphers the generation in use, checks it and moves it to and from the disk,
+// which takes under half a chain's time. The rest goes faster on a core per kind.
+void StreamGenerations::derivePaired(SecureBytes xorStart, SecureBytes selectorStart) {
+    const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
+    const std::span<const std::uint8_t> hash = passwordHash_.span();
+    std::uint8_t* xorOut = next_.xorStream.data();
+    std::uint8_t* selectorOut = next_.selectorStream.data();
+    ChainCursor xorChain = startChain(xorStart.span(), hash, steps_, xorOut);
+    ChainCursor selectorChain = startChain(selectorStart.span(), hash, steps_, selectorOut);
+    const std::size_t paired = std::max<std::size_t>(1, steps_ * kPairedShare / 100);
+    if (!advanceChainPair(xorChain, selectorChain, hash, paired, steps_, xorOut, selectorOut,
+                          &stopCheck)) {
+        throw std::logic_error("paired chains are not available");
+    }
+    // Joined on every way out, a failure of either side included.
+    auto selectorRest = std::async(std::launch::async, [&] {
+        advanceChain(selectorChain, hash, steps_, steps_, selectorOut, &stopCheck);
+    });
+    advanceChain(xorChain, hash, steps_, steps_, xorOut, &stopCheck);
+    selectorRest.get();
 }
 
 void StreamGenerations::moveToNext() {

@@ -17,9 +17,10 @@ namespace vextrel {
 // stream is derived from the first 32 bytes of its generation g.
 //
 // The chains are the floor of a file's cost. Generation 0 of the two kinds is derived on two
-// threads at once. Generation g + 1 is derived in the background while generation g is in use:
-// both kinds on one thread where the processor can carry two chains in one (leaving the other
-// core to the cipher pass, the check chain and the disk), otherwise one thread per kind.
+// threads at once. Generation g + 1 is derived in the background while generation g is in use,
+// one thread per kind; where the processor can carry two chains in one, its first half is
+// derived with both kinds on one thread, leaving the other core to the cipher pass, the check
+// chain and the disk.
 // Only generations that cipher positions below positionsNeeded() fall into are derived.
 class StreamGenerations {
 public:
@@ -59,7 +60,11 @@ private:
         SecureBytes xorStream;
         SecureBytes selectorStream;
     };
+    // Percent of a later generation's steps derived with both kinds on one thread.
+    static constexpr std::size_t kPairedShare = 50;
+
     void startNext();
+    void derivePaired(SecureBytes xorStart, SecureBytes selectorStart);
     void moveToNext();
     void stopBackground() noexcept;
     void stopIfCancelled() const;
