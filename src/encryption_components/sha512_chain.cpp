@@ -26,6 +26,16 @@ namespace vextrel {
 namespace {
 
 constexpr std::size_t kDigestSize = 64;
+
+// A chain part-way: the digest of its last step done and how many steps that is.
+struct ChainCursor {
+    std::array<std::uint8_t, kDigestSize> digest{};
+    std::size_t stepsDone = 0;
+    ChainCursor() = default;
+    ChainCursor(const ChainCursor&) = delete;
+    ChainCursor& operator=(const ChainCursor&) = delete;
+    ~ChainCursor() { secureWipe(digest.data(), digest.size()); }
+};
 constexpr std::size_t kProgressEvery = 4096;
 
 void digestOnce(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
@@ -142,30 +152,21 @@ void genericChain(ChainCursor& cursor, std::span<const std::uint8_t> key, std::s
     cursor.stepsDone = until;
 }
 
+// Step 1 of a chain of `steps` steps.
+void startChain(ChainCursor& cursor, std::span<const std::uint8_t> start,
+                std::span<const std::uint8_t> hash, std::size_t steps, std::uint8_t* out) {
+    digestOnce(start, hash, cursor.digest.data());
+    storeReversedBytes(cursor.digest.data(), out + kDigestSize * (steps - 1));
+    cursor.stepsDone = 1;
+}
+
 void checkRange(const ChainCursor& cursor, std::size_t until, std::size_t steps) {
     if (cursor.stepsDone == 0 || until < cursor.stepsDone || until > steps) {
         throw std::logic_error("chain steps out of order");
     }
 }
 
-} // namespace
-
-ChainCursor::~ChainCursor() {
-    secureWipe(digest.data(), digest.size());
-}
-
-ChainCursor startChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
-                       std::size_t steps, std::uint8_t* out) {
-    if (steps == 0) {
-        throw std::logic_error("a chain needs at least one step");
-    }
-    ChainCursor cursor;
-    digestOnce(start, hash, cursor.digest.data());
-    storeReversedBytes(cursor.digest.data(), out + kDigestSize * (steps - 1));
-    cursor.stepsDone = 1;
-    return cursor;
-}
-
+// Steps cursor.stepsDone + 1 .. until of the chain.
 void advanceChain(ChainCursor& cursor, std::span<const std::uint8_t> hash, std::size_t until,
                   std::size_t steps, std::uint8_t* out, const ChainProgress* progress) {
     checkRange(cursor, until, steps);
@@ -176,6 +177,7 @@ void advanceChain(ChainCursor& cursor, std::span<const std::uint8_t> hash, std::
     }
 }
 
+// The same for two chains at the same step, both on the calling thread at once.
 bool advanceChainPair(ChainCursor& a, ChainCursor& b, std::span<const std::uint8_t> hash,
                       std::size_t until, std::size_t steps, std::uint8_t* outA, std::uint8_t* outB,
                       const ChainProgress* progress) {
@@ -193,12 +195,15 @@ bool advanceChainPair(ChainCursor& a, ChainCursor& b, std::span<const std::uint8
     return true;
 }
 
+} // namespace
+
 void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
                          std::size_t steps, std::uint8_t* out, const ChainProgress* progress) {
     if (steps == 0) {
         return;
     }
-    ChainCursor cursor = startChain(start, hash, steps, out);
+    ChainCursor cursor;
+    startChain(cursor, start, hash, steps, out);
     advanceChain(cursor, hash, steps, steps, out, progress);
     if (progress != nullptr) {
         (*progress)(steps);
@@ -220,8 +225,10 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
     if (steps == 0) {
         return true;
     }
-    ChainCursor a = startChain(startA, hash, steps, outA);
-    ChainCursor b = startChain(startB, hash, steps, outB);
+    ChainCursor a;
+    ChainCursor b;
+    startChain(a, startA, hash, steps, outA);
+    startChain(b, startB, hash, steps, outB);
     advanceChainPair(a, b, hash, steps, steps, outA, outB, progress);
     if (progress != nullptr) {
         (*progress)(steps);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,29 +17,6 @@ using ChainProgress = std::function<void(std::size_t stepsDone)>;
 void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
                          std::size_t steps, std::uint8_t* out,
                          const ChainProgress* progress = nullptr);
-
-// The same chain in stages, so that its steps can move between threads: a cursor holds the
-// digest of the last step done (wiped on destruction) and how many steps that is.
-struct ChainCursor {
-    std::array<std::uint8_t, 64> digest{};
-    std::size_t stepsDone = 0;
-    ChainCursor() = default;
-    ChainCursor(const ChainCursor&) = default;
-    ChainCursor& operator=(const ChainCursor&) = default;
-    ~ChainCursor();
-};
-// Step 1 of a chain of `steps` steps written into out as deriveReversedChain writes it.
-ChainCursor startChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
-                       std::size_t steps, std::uint8_t* out);
-// Steps cursor.stepsDone + 1 .. until (at most steps) of the same chain. progress, if given, is
-// called every few thousand steps with the chain's steps done.
-void advanceChain(ChainCursor& cursor, std::span<const std::uint8_t> hash, std::size_t until,
-                  std::size_t steps, std::uint8_t* out, const ChainProgress* progress = nullptr);
-// The same for two chains at the same step that share a 64-byte hash, both on the calling
-// thread at once. Returns false, having done nothing, where deriveReversedChainPair would.
-bool advanceChainPair(ChainCursor& a, ChainCursor& b, std::span<const std::uint8_t> hash,
-                      std::size_t until, std::size_t steps, std::uint8_t* outA, std::uint8_t* outB,
-                      const ChainProgress* progress = nullptr);
 
 // Derives two chains that share one 64-byte hash, each as deriveReversedChain would, both on
 // the calling thread at once. Returns false, having done nothing, when this processor lacks the

@@ -151,6 +151,30 @@ VEXTREL_PAIR_INLINE Lanes smallSigma0(Lanes x) {
 VEXTREL_PAIR_INLINE Lanes smallSigma1(Lanes x) {
     return xor3(_mm_ror_epi64(x, 19), _mm_ror_epi64(x, 61), _mm_srli_epi64(x, 6));
 }
+
+// Two message words of both chains: word t in the low half, word t + 1 in the high half. The
+// schedule works on such pairs, so each of its operations serves two words.
+using Pairs = __m256i;
+
+VEXTREL_PAIR_INLINE Pairs add(Pairs a, Pairs b) {
+    return _mm256_add_epi64(a, b);
+}
+VEXTREL_PAIR_INLINE Pairs smallSigma0(Pairs x) {
+    return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 1), _mm256_ror_epi64(x, 8),
+                                     _mm256_srli_epi64(x, 7), 0x96);
+}
+VEXTREL_PAIR_INLINE Pairs smallSigma1(Pairs x) {
+    return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 19), _mm256_ror_epi64(x, 61),
+                                     _mm256_srli_epi64(x, 6), 0x96);
+}
+// Words t + 1 and t + 2 from the pairs of words t, t + 1 and t + 2, t + 3.
+VEXTREL_PAIR_INLINE Pairs straddle(Pairs low, Pairs high) {
+    return _mm256_alignr_epi64(high, low, 2);
+}
+VEXTREL_PAIR_INLINE Pairs joined(Lanes low, Lanes high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // The truth tables of e ? f : g and of the majority of three bits.
 VEXTREL_PAIR_INLINE Lanes choose(Lanes e, Lanes f, Lanes g) {
     return _mm_ternarylogic_epi64(e, f, g, 0xCA);
@@ -172,9 +196,26 @@ struct KeyTerms {
     Lanes firstA;
     // Round inputs of rounds 8..15, whose message words are the key.
     Lanes roundInputs[8];
-    // The part of message words 16..31 that comes from key words.
-    Lanes schedule[16];
+    // Message words 8..15 (the key) as pairs.
+    Pairs keyPairs[4];
+    // The terms of the pairs of words 16..31 that come from key words alone.
+    Pairs scheduleConstants[8];
+    // The round constants of words 16..79 as pairs.
+    Pairs roundConstantPairs[32];
 };
+
+// Whether a term of the schedule that reads the two words from `first` on reads key words only.
+constexpr bool keyPair(int first) {
+    return isKeyWord(first) && isKeyWord(first + 1);
+}
+// Whether the pair of words from T has any term made of key words alone.
+constexpr bool hasKeyTerm(int t) {
+    return keyPair(t - 2) || keyPair(t - 7) || keyPair(t - 15) || keyPair(t - 16);
+}
+// The ring slot of the pair that holds word t.
+constexpr int slot(int t) {
+    return (t / 2) & 7;
+}
 
 // Round T of a compression, the working variables rotating through s; hk is h plus the round
 // input. The order of the adds keeps the slower sigma off the front of the chain of adds.
@@ -191,32 +232,30 @@ VEXTREL_PAIR_INLINE void round(Lanes* s, Lanes hk) {
     s[(7 - T) & 7] = add(t1, add(majority(a, b, c), bigSigma0(a)));
 }
 
-// Message word T >= 16 of the first block; w holds the last 16 words not taken from the key.
+// Message words T and T + 1 (T even, at least 16) of the first block; y holds the last eight
+// pairs, the key's among them until they are replaced.
 template <int T>
-VEXTREL_PAIR_INLINE Lanes scheduleWord(const Lanes* w, const KeyTerms& k) {
-    Lanes sum;
-    if constexpr (T < 32) {
-        sum = k.schedule[T - 16]; // every word below 32 draws on at least one key word
-        if constexpr (!isKeyWord(T - 16)) {
-            sum = add(sum, w[(T - 16) & 15]);
-        }
-    } else {
-        sum = w[(T - 16) & 15];
+VEXTREL_PAIR_INLINE Pairs schedulePair(const Pairs* y, const KeyTerms& k) {
+    // Pairs without a term of key words alone (22, and 32 on) start from words T - 16, T - 15.
+    Pairs sum = hasKeyTerm(T) ? k.scheduleConstants[(T - 16) / 2] : y[slot(T - 16)];
+    if constexpr (hasKeyTerm(T) && !keyPair(T - 16)) {
+        sum = add(sum, y[slot(T - 16)]);
     }
-    if constexpr (!isKeyWord(T - 7)) {
-        sum = add(sum, w[(T - 7) & 15]);
+    if constexpr (!keyPair(T - 7)) {
+        sum = add(sum, straddle(y[slot(T - 8)], y[slot(T - 6)]));
     }
-    if constexpr (!isKeyWord(T - 15)) {
-        sum = add(sum, smallSigma0(w[(T - 15) & 15]));
+    if constexpr (!keyPair(T - 15)) {
+        sum = add(sum, smallSigma0(straddle(y[slot(T - 16)], y[slot(T - 14)])));
     }
-    if constexpr (!isKeyWord(T - 2)) {
-        sum = add(sum, smallSigma1(w[(T - 2) & 15]));
+    if constexpr (!keyPair(T - 2)) {
+        sum = add(sum, smallSigma1(y[slot(T - 2)]));
     }
     return sum;
 }
 
 template <int T>
-VEXTREL_PAIR_INLINE void messageRound(Lanes* s, Lanes* w, const KeyTerms& k) {
+VEXTREL_PAIR_INLINE void messageRound(Lanes* s, const Lanes* w, Pairs* y, Pairs& inputs,
+                                      const KeyTerms& k) {
     if constexpr (T == 0) {
         s[3] = add(w[0], k.firstE);
         s[7] = add(w[0], k.firstA);
@@ -227,10 +266,13 @@ VEXTREL_PAIR_INLINE void messageRound(Lanes* s, Lanes* w, const KeyTerms& k) {
         round<T>(s, add(s[(7 - T) & 7], add(w[T], k.roundConstants[T])));
     } else if constexpr (T < 16) {
         round<T>(s, add(s[(7 - T) & 7], k.roundInputs[T - 8]));
+    } else if constexpr (T % 2 == 0) {
+        const Pairs words = schedulePair<T>(y, k);
+        y[slot(T)] = words;
+        inputs = add(words, k.roundConstantPairs[(T - 16) / 2]);
+        round<T>(s, add(s[(7 - T) & 7], _mm256_castsi256_si128(inputs)));
     } else {
-        const Lanes word = scheduleWord<T>(w, k);
-        w[T & 15] = word;
-        round<T>(s, add(s[(7 - T) & 7], add(word, k.roundConstants[T])));
+        round<T>(s, add(s[(7 - T) & 7], _mm256_extracti128_si256(inputs, 1)));
     }
 }
 
@@ -240,9 +282,12 @@ VEXTREL_PAIR_INLINE void paddingRound(Lanes* s, const KeyTerms& k) {
 }
 
 template <int... T>
-VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, Lanes* w, const KeyTerms& k,
+VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, const Lanes* w, const KeyTerms& k,
                                        std::integer_sequence<int, T...>) {
-    (messageRound<T>(s, w, k), ...);
+    Pairs y[8] = {joined(w[0], w[1]), joined(w[2], w[3]), joined(w[4], w[5]), joined(w[6], w[7]),
+                  k.keyPairs[0],      k.keyPairs[1],      k.keyPairs[2],      k.keyPairs[3]};
+    Pairs inputs;
+    (messageRound<T>(s, w, y, inputs, k), ...);
 }
 
 template <int... T>
@@ -254,10 +299,8 @@ VEXTREL_PAIR_INLINE void paddingRounds(Lanes* s, const KeyTerms& k,
 // One chain step in both lanes: h becomes SHA-512(h || key).
 template <int... I>
 VEXTREL_PAIR_INLINE void step(Lanes* h, const KeyTerms& k, std::integer_sequence<int, I...>) {
-    Lanes w[16];
     Lanes s[8] = {k.initialHash[I]...};
-    ((w[I] = h[I]), ...);
-    messageRounds(s, w, k, std::make_integer_sequence<int, 80>{});
+    messageRounds(s, h, k, std::make_integer_sequence<int, 80>{});
     Lanes mid[8] = {add(s[I], k.initialHash[I])...};
     ((s[I] = mid[I]), ...);
     paddingRounds(s, k, std::make_integer_sequence<int, 80>{});
@@ -303,27 +346,45 @@ VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
     }
     k.firstE = splat(kFirstE);
     k.firstA = splat(kFirstA);
-    // From here on the compiler must read the values from k.
-    asm volatile("" : : "r"(&k) : "memory");
+    const auto both = [](std::uint64_t low, std::uint64_t high) {
+        return std::array<long long, 2>{static_cast<long long>(low), static_cast<long long>(high)};
+    };
     for (std::size_t t = 8; t < 16; ++t) {
         k.roundInputs[t - 8] = splat(key[t - 8] + kRoundConstants[t]);
     }
-    for (int t = 16; t < 32; ++t) {
-        std::uint64_t sum = 0;
-        if (isKeyWord(t - 2)) {
-            sum += smallSigma1(key[static_cast<std::size_t>(t - 2 - 8)]);
-        }
-        if (isKeyWord(t - 7)) {
-            sum += key[static_cast<std::size_t>(t - 7 - 8)];
-        }
-        if (isKeyWord(t - 15)) {
-            sum += smallSigma0(key[static_cast<std::size_t>(t - 15 - 8)]);
-        }
-        if (isKeyWord(t - 16)) {
-            sum += key[static_cast<std::size_t>(t - 16 - 8)];
-        }
-        k.schedule[t - 16] = splat(sum);
+    for (std::size_t p = 0; p < 4; ++p) {
+        const auto [low, high] = both(key[2 * p], key[2 * p + 1]);
+        k.keyPairs[p] = _mm256_set_epi64x(high, high, low, low);
     }
+    for (int t = 16; t < 80; t += 2) {
+        const auto [low, high] = both(kRoundConstants[static_cast<std::size_t>(t)],
+                                      kRoundConstants[static_cast<std::size_t>(t + 1)]);
+        k.roundConstantPairs[(t - 16) / 2] = _mm256_set_epi64x(high, high, low, low);
+    }
+    for (int t = 16; t < 32; t += 2) {
+        std::uint64_t sums[2] = {0, 0};
+        for (int j = 0; j < 2; ++j) {
+            const int word = t + j;
+            const auto at = [](int index) { return static_cast<std::size_t>(index - 8); };
+            if (keyPair(t - 2)) {
+                sums[j] += smallSigma1(key[at(word - 2)]);
+            }
+            if (keyPair(t - 7)) {
+                sums[j] += key[at(word - 7)];
+            }
+            if (keyPair(t - 15)) {
+                sums[j] += smallSigma0(key[at(word - 15)]);
+            }
+            if (keyPair(t - 16)) {
+                sums[j] += key[at(word - 16)];
+            }
+        }
+        const auto [low, high] = both(sums[0], sums[1]);
+        k.scheduleConstants[(t - 16) / 2] = _mm256_set_epi64x(high, high, low, low);
+        secureWipe(sums, sizeof sums);
+    }
+    // From here on the compiler must read the values from k.
+    asm volatile("" : : "r"(&k) : "memory");
     for (int i = 0; i < 8; ++i) {
         h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(digestB + 8 * i)),
                               static_cast<long long>(loadBigEndian(digestA + 8 * i)));

@@ -24,6 +24,14 @@ StreamGenerations::StreamGenerations(const Gearbox& gearbox,
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
     }
+    SubTableData sub;
+    if (pairedChains_ &&
+        gearbox_.makeInitialCipherDataPaired(passwordHash_.span(), messageSeed, tableMode, steps_,
+                                             current_.xorStream, sub)) {
+        current_.selectorStream = std::move(sub.selectorStream);
+        tables_ = std::move(sub.tables);
+        return;
+    }
     const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
     auto selector = std::async(std::launch::async, [&] {
         return gearbox_.makeInitialCipherSubTableData(passwordHash_.span(), messageSeed, tableMode,
@@ -37,7 +45,7 @@ StreamGenerations::StreamGenerations(const Gearbox& gearbox,
         cancelled_.store(true, std::memory_order_relaxed);
         throw;
     }
-    SubTableData sub = selector.get();
+    sub = selector.get();
     current_.selectorStream = std::move(sub.selectorStream);
     tables_ = std::move(sub.tables);
 }
@@ -99,27 +107,13 @@ void StreamGenerations::startNext() {
                                next_.selectorStream.data());
 }
 
-// The first part of the next generation is derived paired, on one core, while the other core
-// deciphers or enciphers the generation in use, checks it and moves it to and from the disk,
-// which takes under half a chain's time. The rest goes faster on a core per kind.
 void StreamGenerations::derivePaired(SecureBytes xorStart, SecureBytes selectorStart) {
     const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
-    const std::span<const std::uint8_t> hash = passwordHash_.span();
-    std::uint8_t* xorOut = next_.xorStream.data();
-    std::uint8_t* selectorOut = next_.selectorStream.data();
-    ChainCursor xorChain = startChain(xorStart.span(), hash, steps_, xorOut);
-    ChainCursor selectorChain = startChain(selectorStart.span(), hash, steps_, selectorOut);
-    const std::size_t paired = std::max<std::size_t>(1, steps_ * kPairedShare / 100);
-    if (!advanceChainPair(xorChain, selectorChain, hash, paired, steps_, xorOut, selectorOut,
-                          &stopCheck)) {
+    if (!deriveReversedChainPair(xorStart.span(), selectorStart.span(), passwordHash_.span(),
+                                 steps_, next_.xorStream.data(), next_.selectorStream.data(),
+                                 &stopCheck)) {
         throw std::logic_error("paired chains are not available");
     }
-    // Joined on every way out, a failure of either side included.
-    auto selectorRest = std::async(std::launch::async, [&] {
-        advanceChain(selectorChain, hash, steps_, steps_, selectorOut, &stopCheck);
-    });
-    advanceChain(xorChain, hash, steps_, steps_, xorOut, &stopCheck);
-    selectorRest.get();
 }
 
 void StreamGenerations::moveToNext() {

@@ -16,11 +16,10 @@ namespace vextrel {
 // generation p / usable() of both streams at byte 32 + p % usable(); generation g + 1 of each
 // stream is derived from the first 32 bytes of its generation g.
 //
-// The chains are the floor of a file's cost. Generation 0 of the two kinds is derived on two
-// threads at once. Generation g + 1 is derived in the background while generation g is in use,
-// one thread per kind; where the processor can carry two chains in one, its first half is
-// derived with both kinds on one thread, leaving the other core to the cipher pass, the check
-// chain and the disk.
+// The chains are the floor of a file's cost. Where the processor can carry two chains in one,
+// both kinds are derived together on one thread: generation 0 on the calling thread, and
+// generation g + 1 in the background while generation g is in use, which leaves the other core
+// to the cipher pass, the check chain and the disk. Elsewhere each kind gets its own thread.
 // Only generations that cipher positions below positionsNeeded() fall into are derived.
 class StreamGenerations {
 public:
@@ -60,9 +59,6 @@ private:
         SecureBytes xorStream;
         SecureBytes selectorStream;
     };
-    // Percent of a later generation's steps derived with both kinds on one thread.
-    static constexpr std::size_t kPairedShare = 50;
-
     void startNext();
     void derivePaired(SecureBytes xorStart, SecureBytes selectorStart);
     void moveToNext();
