@@ -120,7 +120,10 @@ bool Gearbox::bytesEqual(std::span<const std::uint8_t> a, std::span<const std::u
 SecureBytes Gearbox::makeInitialCipherXorData(std::span<const std::uint8_t> passwordHash,
                                               std::string_view messageSeed, std::size_t steps,
                                               const ChainProgress* progress) const {
-    const SecureBytes start = xorStartValue(passwordHash, messageSeed);
+    SecureBytes start;
+    start.append(bytesOf(messageSeed));
+    start.append(passwordHash);
+    start.append(bytesOf(messageSeed));
     return deriveStream(start.span(), passwordHash, steps, progress);
 }
 
@@ -128,64 +131,23 @@ SubTableData Gearbox::makeInitialCipherSubTableData(std::span<const std::uint8_t
                                                     std::string_view messageSeed,
                                                     std::string_view tableMode, std::size_t steps,
                                                     const ChainProgress* progress) const {
-    const SecureBytes start = selectorStartValue(passwordHash, messageSeed);
+    SecureBytes start;
+    start.append(bytesOf(kSelectorLabel));
+    start.append(bytesOf(messageSeed));
+    start.append(passwordHash);
+    start.append(bytesOf(kSelectorLabel));
     SubTableData result;
     result.selectorStream = deriveStream(start.span(), passwordHash, steps, progress);
-    result.tables = makeWorkingTables(messageSeed, result.selectorStream.span(), tableMode);
-    return result;
-}
 
-bool Gearbox::makeInitialCipherDataPaired(std::span<const std::uint8_t> passwordHash,
-                                          std::string_view messageSeed, std::string_view tableMode,
-                                          std::size_t steps, SecureBytes& xorStream,
-                                          SubTableData& sub, const ChainProgress* progress) const {
-    if (!chainPairAvailable() || passwordHash.size() != 64 || steps == 0) {
-        return false;
-    }
-    const SecureBytes xorStart = xorStartValue(passwordHash, messageSeed);
-    const SecureBytes selectorStart = selectorStartValue(passwordHash, messageSeed);
-    SecureBytes xorOut = SecureBytes::uninitialized(64 * steps);
-    SecureBytes selectorOut = SecureBytes::uninitialized(64 * steps);
-    if (!deriveReversedChainPair(xorStart.span(), selectorStart.span(), passwordHash, steps,
-                                 xorOut.data(), selectorOut.data(), progress)) {
-        return false;
-    }
-    sub.tables = makeWorkingTables(messageSeed, selectorOut.span(), tableMode);
-    sub.selectorStream = std::move(selectorOut);
-    xorStream = std::move(xorOut);
-    return true;
-}
-
-SecureBytes Gearbox::xorStartValue(std::span<const std::uint8_t> passwordHash,
-                                   std::string_view messageSeed) {
-    SecureBytes start;
-    start.append(bytesOf(messageSeed));
-    start.append(passwordHash);
-    start.append(bytesOf(messageSeed));
-    return start;
-}
-
-SecureBytes Gearbox::selectorStartValue(std::span<const std::uint8_t> passwordHash,
-                                        std::string_view messageSeed) {
-    SecureBytes start;
-    start.append(bytesOf(kSelectorLabel));
-    start.append(bytesOf(messageSeed));
-    start.append(passwordHash);
-    start.append(bytesOf(kSelectorLabel));
-    return start;
-}
-
-WorkingTables Gearbox::makeWorkingTables(std::string_view messageSeed,
-                                         std::span<const std::uint8_t> selectorStream,
-                                         std::string_view tableMode) {
-    const SecureBytes key = makeShuffleKey(messageSeed, selectorStream);
+    const SecureBytes key = makeShuffleKey(messageSeed, result.selectorStream.span());
     const auto& set = tableMode == kEncryptTableMode ? kTableSet : kInverseTableSet;
     SecureBytes tables(kWorkingTableCount * 256);
     const auto indices = chooseTableIndices(key.span());
     for (std::size_t i = 0; i < kWorkingTableCount; ++i) {
         std::copy(set[indices[i]].begin(), set[indices[i]].end(), tables.data() + 256 * i);
     }
-    return WorkingTables(std::move(tables));
+    result.tables = WorkingTables(std::move(tables));
+    return result;
 }
 
 SecureBytes Gearbox::makeSubsequentCipherData(std::span<const std::uint8_t> passwordHash,

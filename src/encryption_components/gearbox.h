@@ -72,13 +72,6 @@ public:
                                                std::string_view tableMode,
                                                std::size_t steps = kStreamSteps,
                                                const ChainProgress* progress = nullptr) const;
-    // Both initial streams and the working tables, the same as the two calls above give, derived
-    // together on the calling thread where the processor can carry two chains at once. Returns
-    // false, having changed nothing, where it cannot (see deriveReversedChainPair).
-    bool makeInitialCipherDataPaired(std::span<const std::uint8_t> passwordHash,
-                                     std::string_view messageSeed, std::string_view tableMode,
-                                     std::size_t steps, SecureBytes& xorStream, SubTableData& sub,
-                                     const ChainProgress* progress = nullptr) const;
     SecureBytes makeSubsequentCipherData(std::span<const std::uint8_t> passwordHash,
                                          std::span<const std::uint8_t> startValue,
                                          std::size_t steps = kStreamSteps,
@@ -89,11 +82,6 @@ public:
     // that digest is the first 64 bytes of the selector stream read backwards.
     static SecureBytes makeShuffleKey(std::string_view messageSeed,
                                       std::span<const std::uint8_t> selectorStream);
-    // The working tables a selector stream chooses: encrypt tables for the mode "enc", their
-    // inverses for any other.
-    static WorkingTables makeWorkingTables(std::string_view messageSeed,
-                                           std::span<const std::uint8_t> selectorStream,
-                                           std::string_view tableMode);
     // The indices, into the fixed sets, of the 16 working tables a shuffle key chooses.
     static std::array<std::uint8_t, kWorkingTableCount>
     chooseTableIndices(std::span<const std::uint8_t> shuffleKey);
@@ -106,13 +94,6 @@ public:
     static void decipherRun(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
                             const std::uint8_t* selector, const std::uint8_t* xorBytes,
                             const WorkingTables& tables) noexcept;
-
-private:
-    // The start values of the two initial chains.
-    static SecureBytes xorStartValue(std::span<const std::uint8_t> passwordHash,
-                                     std::string_view messageSeed);
-    static SecureBytes selectorStartValue(std::span<const std::uint8_t> passwordHash,
-                                          std::string_view messageSeed);
 };
 
 } // namespace vextrel

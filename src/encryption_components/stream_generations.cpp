@@ -24,14 +24,6 @@ StreamGenerations::StreamGenerations(const Gearbox& gearbox,
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
     }
-    SubTableData sub;
-    if (pairedChains_ &&
-        gearbox_.makeInitialCipherDataPaired(passwordHash_.span(), messageSeed, tableMode, steps_,
-                                             current_.xorStream, sub)) {
-        current_.selectorStream = std::move(sub.selectorStream);
-        tables_ = std::move(sub.tables);
-        return;
-    }
     const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
     auto selector = std::async(std::launch::async, [&] {
         return gearbox_.makeInitialCipherSubTableData(passwordHash_.span(), messageSeed, tableMode,
@@ -45,7 +37,7 @@ StreamGenerations::StreamGenerations(const Gearbox& gearbox,
         cancelled_.store(true, std::memory_order_relaxed);
         throw;
     }
-    sub = selector.get();
+    SubTableData sub = selector.get();
     current_.selectorStream = std::move(sub.selectorStream);
     tables_ = std::move(sub.tables);
 }

@@ -16,10 +16,11 @@ namespace vextrel {
 // generation p / usable() of both streams at byte 32 + p % usable(); generation g + 1 of each
 // stream is derived from the first 32 bytes of its generation g.
 //
-// The chains are the floor of a file's cost. Where the processor can carry two chains in one,
-// both kinds are derived together on one thread: generation 0 on the calling thread, and
-// generation g + 1 in the background while generation g is in use, which leaves the other core
-// to the cipher pass, the check chain and the disk. Elsewhere each kind gets its own thread.
+// The chains are the floor of a file's cost. Generation 0 is derived with one thread per kind,
+// while nothing else runs. Generation g + 1 is derived in the background while generation g is
+// in use: where the processor can carry two chains in one, both kinds on one thread, which
+// leaves the other core to the cipher pass, the check chain and the disk; elsewhere one thread
+// per kind.
 // Only generations that cipher positions below positionsNeeded() fall into are derived.
 class StreamGenerations {
 public:

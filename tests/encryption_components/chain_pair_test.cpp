@@ -1,6 +1,5 @@
 // Two chains derived together on one thread must give exactly the bytes of two separate
 // derivations, wherever the buffers sit and however many steps they take.
-#include "gearbox.h"
 #include "hex.h"
 #include "sha512_chain.h"
 
@@ -64,30 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"MisalignedOutput", 7, 32, 8},
                       PairCase{"PastAProgressReport", 4100, 32, 0}),
     [](const ::testing::TestParamInfo<PairCase>& p) { return std::string(p.param.name); });
-
-TEST(ChainPairInitialStreams, SameStreamsAndTablesAsTheSeparateDerivations) {
-    if (!chainPairAvailable()) {
-        GTEST_SKIP() << "this processor derives the two chains separately";
-    }
-    const Gearbox g;
-    const SecureBytes hash = g.basicPasswordHash(std::string_view("correct horse battery"));
-    const std::string seed(64, 'q');
-    constexpr std::size_t kSteps = 300;
-    for (const std::string_view mode : {"enc", "dec"}) {
-        SecureBytes xorStream;
-        SubTableData sub;
-        ASSERT_TRUE(g.makeInitialCipherDataPaired(hash.span(), seed, mode, kSteps, xorStream, sub));
-        const SubTableData expected =
-            g.makeInitialCipherSubTableData(hash.span(), seed, mode, kSteps);
-        EXPECT_EQ(toHex(xorStream.span()),
-                  toHex(g.makeInitialCipherXorData(hash.span(), seed, kSteps).span()));
-        EXPECT_EQ(toHex(sub.selectorStream.span()), toHex(expected.selectorStream.span()));
-        ASSERT_EQ(sub.tables.size(), expected.tables.size());
-        EXPECT_EQ(toHex({sub.tables.data(), 256 * sub.tables.size()}),
-                  toHex({expected.tables.data(), 256 * expected.tables.size()}))
-            << mode;
-    }
-}
 
 TEST(ChainPairRefusals, AnotherKeyLengthOrNoKernelLeavesTheWorkToTheCaller) {
     std::vector<std::uint8_t> out(64, 0xEE);
