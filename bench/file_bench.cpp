@@ -1,7 +1,8 @@
 // Whole-file figures of the file engine, each also given as a ratio to one reference chain
 // (250,000 bare SHA-512 steps) measured in the same process just before. The chains are the
 // floor: one generation of 15,999,968 bytes costs at least one chain when the two kinds run
-// side by side, and a small file costs at least one chain.
+// side by side (on two cores, or paired on one core at about 1.1 chains where the processor
+// allows), and a small file costs at least one chain.
 //
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
 #include "file_engine.h"

@@ -3,12 +3,12 @@
 // every step and one of the fixed padding block. A compression is a long run of 64-bit adds,
 // rotations and bitwise selections, so carrying the two chains in the two lanes of one 128-bit
 // register does both with the instructions of one. With the AVX-512 rotate and three-input
-// logic instructions (usable on 128-bit registers with AVX-512VL) that costs about one scalar
-// chain, where two scalar chains would need a whole second core.
+// logic instructions (usable on 128-bit registers with AVX-512VL) that costs about 1.1 scalar
+// chains on one core, where two scalar chains take two whole cores.
 //
 // Fixed inputs are folded in ahead of time: the padding block's round inputs, the key words'
 // share of the message schedule, and the first round, which always starts from the initial
-// hash value.
+// hash value. The message schedule runs on 256-bit registers, two words of both chains at a time.
 #include "sha512_pair.h"
 
 #include "secure_bytes.h"

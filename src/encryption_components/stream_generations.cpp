@@ -80,7 +80,7 @@ void StreamGenerations::startNext() {
     const std::size_t length = 64 * steps_;
     for (SecureBytes* buffer : {&next_.xorStream, &next_.selectorStream}) {
         if (buffer->size() != length) {
-            *buffer = SecureBytes(length);
+            *buffer = SecureBytes::uninitialized(length);
         }
     }
     SecureBytes xorSeed(current_.xorStream.data(), kRenewalSeedSize);
