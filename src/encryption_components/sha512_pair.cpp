@@ -186,7 +186,7 @@ VEXTREL_PAIR_INLINE Lanes majority(Lanes a, Lanes b, Lanes c) {
 // Values fixed for a whole run, read from memory by the rounds. Fixed values built in registers
 // would each cost a 64-bit immediate move and a broadcast, about a tenth of a step's work, so
 // they are copied here at the start and the compiler is kept from treating them as constants.
-struct KeyTerms {
+struct FixedInputs {
     Lanes roundConstants[80];
     Lanes paddingRoundInputs[80];
     Lanes initialHash[8];
@@ -235,7 +235,7 @@ VEXTREL_PAIR_INLINE void round(Lanes* s, Lanes hk) {
 // Message words T and T + 1 (T even, at least 16) of the first block; y holds the last eight
 // pairs, the key's among them until they are replaced.
 template <int T>
-VEXTREL_PAIR_INLINE Pairs schedulePair(const Pairs* y, const KeyTerms& k) {
+VEXTREL_PAIR_INLINE Pairs schedulePair(const Pairs* y, const FixedInputs& k) {
     // Pairs without a term of key words alone (22, and 32 on) start from words T - 16, T - 15.
     Pairs sum = hasKeyTerm(T) ? k.scheduleConstants[(T - 16) / 2] : y[slot(T - 16)];
     if constexpr (hasKeyTerm(T) && !keyPair(T - 16)) {
@@ -255,7 +255,7 @@ VEXTREL_PAIR_INLINE Pairs schedulePair(const Pairs* y, const KeyTerms& k) {
 
 template <int T>
 VEXTREL_PAIR_INLINE void messageRound(Lanes* s, const Lanes* w, Pairs* y, Pairs& inputs,
-                                      const KeyTerms& k) {
+                                      const FixedInputs& k) {
     if constexpr (T == 0) {
         s[3] = add(w[0], k.firstE);
         s[7] = add(w[0], k.firstA);
@@ -277,12 +277,12 @@ VEXTREL_PAIR_INLINE void messageRound(Lanes* s, const Lanes* w, Pairs* y, Pairs&
 }
 
 template <int T>
-VEXTREL_PAIR_INLINE void paddingRound(Lanes* s, const KeyTerms& k) {
+VEXTREL_PAIR_INLINE void paddingRound(Lanes* s, const FixedInputs& k) {
     round<T>(s, add(s[(7 - T) & 7], k.paddingRoundInputs[T]));
 }
 
 template <int... T>
-VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, const Lanes* w, const KeyTerms& k,
+VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, const Lanes* w, const FixedInputs& k,
                                        std::integer_sequence<int, T...>) {
     Pairs y[8] = {joined(w[0], w[1]), joined(w[2], w[3]), joined(w[4], w[5]), joined(w[6], w[7]),
                   k.keyPairs[0],      k.keyPairs[1],      k.keyPairs[2],      k.keyPairs[3]};
@@ -291,14 +291,14 @@ VEXTREL_PAIR_INLINE void messageRounds(Lanes* s, const Lanes* w, const KeyTerms&
 }
 
 template <int... T>
-VEXTREL_PAIR_INLINE void paddingRounds(Lanes* s, const KeyTerms& k,
+VEXTREL_PAIR_INLINE void paddingRounds(Lanes* s, const FixedInputs& k,
                                        std::integer_sequence<int, T...>) {
     (paddingRound<T>(s, k), ...);
 }
 
 // One chain step in both lanes: h becomes SHA-512(h || key).
 template <int... I>
-VEXTREL_PAIR_INLINE void step(Lanes* h, const KeyTerms& k, std::integer_sequence<int, I...>) {
+VEXTREL_PAIR_INLINE void step(Lanes* h, const FixedInputs& k, std::integer_sequence<int, I...>) {
     Lanes s[8] = {k.initialHash[I]...};
     messageRounds(s, h, k, std::make_integer_sequence<int, 80>{});
     Lanes mid[8] = {add(s[I], k.initialHash[I])...};
@@ -331,7 +331,7 @@ VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
                                  const std::array<std::uint64_t, 8>& key, std::size_t done,
                                  std::size_t until, std::size_t steps, std::uint8_t* outA,
                                  std::uint8_t* outB, const ChainProgress* progress) {
-    KeyTerms k;
+    FixedInputs k;
     Lanes h[8];
     const WipeOnExit wipeTerms{&k, sizeof k};
     for (std::size_t t = 0; t < 80; ++t) {
