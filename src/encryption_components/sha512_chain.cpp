@@ -26,16 +26,6 @@ namespace vextrel {
 namespace {
 
 constexpr std::size_t kDigestSize = 64;
-
-// A chain part-way: the digest of its last step done and how many steps that is.
-struct ChainCursor {
-    std::array<std::uint8_t, kDigestSize> digest{};
-    std::size_t stepsDone = 0;
-    ChainCursor() = default;
-    ChainCursor(const ChainCursor&) = delete;
-    ChainCursor& operator=(const ChainCursor&) = delete;
-    ~ChainCursor() { secureWipe(digest.data(), digest.size()); }
-};
 constexpr std::size_t kProgressEvery = 4096;
 
 void digestOnce(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
@@ -122,13 +112,12 @@ inline void step(WipedContext& c, const StepBlocks& blocks) {
     SHA512_Update(&c.ctx, blocks.bytes.data(), blocks.bytes.size());
 }
 
-// Steps stepsDone + 1 .. until of a chain with a 64-byte key.
-void fastChain(ChainCursor& cursor, const std::uint8_t* key, std::size_t until, std::size_t steps,
+void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t steps,
                std::uint8_t* out, const ChainProgress* progress) {
     StepBlocks blocks(key);
-    std::memcpy(blocks.bytes.data(), cursor.digest.data(), kDigestSize);
+    std::memcpy(blocks.bytes.data(), first, kDigestSize);
     WipedContext c;
-    for (std::size_t i = cursor.stepsDone + 1; i <= until; ++i) {
+    for (std::size_t i = 2; i <= steps; ++i) {
         step(c, blocks);
         storeReversed(c.ctx.h, out + kDigestSize * (steps - i));
         for (int w = 0; w < 8; ++w) {
@@ -139,60 +128,17 @@ void fastChain(ChainCursor& cursor, const std::uint8_t* key, std::size_t until, 
         }
     }
     finishStores();
-    std::memcpy(cursor.digest.data(), blocks.bytes.data(), kDigestSize);
-    cursor.stepsDone = until;
 }
 
-void genericChain(ChainCursor& cursor, std::span<const std::uint8_t> key, std::size_t until,
-                  std::size_t steps, std::uint8_t* out) {
-    for (std::size_t i = cursor.stepsDone + 1; i <= until; ++i) {
-        digestOnce(cursor.digest, key, cursor.digest.data());
-        storeReversedBytes(cursor.digest.data(), out + kDigestSize * (steps - i));
+void genericChain(const std::uint8_t* first, std::span<const std::uint8_t> key, std::size_t steps,
+                  std::uint8_t* out) {
+    std::array<std::uint8_t, kDigestSize> prev{};
+    std::memcpy(prev.data(), first, kDigestSize);
+    for (std::size_t i = 2; i <= steps; ++i) {
+        digestOnce(prev, key, prev.data());
+        storeReversedBytes(prev.data(), out + kDigestSize * (steps - i));
     }
-    cursor.stepsDone = until;
-}
-
-// Step 1 of a chain of `steps` steps.
-void startChain(ChainCursor& cursor, std::span<const std::uint8_t> start,
-                std::span<const std::uint8_t> hash, std::size_t steps, std::uint8_t* out) {
-    digestOnce(start, hash, cursor.digest.data());
-    storeReversedBytes(cursor.digest.data(), out + kDigestSize * (steps - 1));
-    cursor.stepsDone = 1;
-}
-
-void checkRange(const ChainCursor& cursor, std::size_t until, std::size_t steps) {
-    if (cursor.stepsDone == 0 || until < cursor.stepsDone || until > steps) {
-        throw std::logic_error("chain steps out of order");
-    }
-}
-
-// Steps cursor.stepsDone + 1 .. until of the chain.
-void advanceChain(ChainCursor& cursor, std::span<const std::uint8_t> hash, std::size_t until,
-                  std::size_t steps, std::uint8_t* out, const ChainProgress* progress) {
-    checkRange(cursor, until, steps);
-    if (hash.size() == kDigestSize) {
-        fastChain(cursor, hash.data(), until, steps, out, progress);
-    } else {
-        genericChain(cursor, hash, until, steps, out);
-    }
-}
-
-// The same for two chains at the same step, both on the calling thread at once.
-bool advanceChainPair(ChainCursor& a, ChainCursor& b, std::span<const std::uint8_t> hash,
-                      std::size_t until, std::size_t steps, std::uint8_t* outA, std::uint8_t* outB,
-                      const ChainProgress* progress) {
-    if (!chainPairAvailable() || hash.size() != kDigestSize) {
-        return false;
-    }
-    checkRange(a, until, steps);
-    if (b.stepsDone != a.stepsDone) {
-        throw std::logic_error("paired chains must be at the same step");
-    }
-    detail::chainPairKernel(a.digest.data(), b.digest.data(), hash.data(), a.stepsDone, until,
-                            steps, outA, outB, progress);
-    a.stepsDone = until;
-    b.stepsDone = until;
-    return true;
+    secureWipe(prev.data(), prev.size());
 }
 
 } // namespace
@@ -202,9 +148,15 @@ void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const st
     if (steps == 0) {
         return;
     }
-    ChainCursor cursor;
-    startChain(cursor, start, hash, steps, out);
-    advanceChain(cursor, hash, steps, steps, out, progress);
+    std::array<std::uint8_t, kDigestSize> first{};
+    digestOnce(start, hash, first.data());
+    storeReversedBytes(first.data(), out + kDigestSize * (steps - 1));
+    if (hash.size() == kDigestSize) {
+        fastChain(first.data(), hash.data(), steps, out, progress);
+    } else {
+        genericChain(first.data(), hash, steps, out);
+    }
+    secureWipe(first.data(), first.size());
     if (progress != nullptr) {
         (*progress)(steps);
     }
@@ -225,11 +177,15 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
     if (steps == 0) {
         return true;
     }
-    ChainCursor a;
-    ChainCursor b;
-    startChain(a, startA, hash, steps, outA);
-    startChain(b, startB, hash, steps, outB);
-    advanceChainPair(a, b, hash, steps, steps, outA, outB, progress);
+    std::array<std::uint8_t, kDigestSize> firstA{};
+    std::array<std::uint8_t, kDigestSize> firstB{};
+    const WipeOnExit wipeA{firstA.data(), firstA.size()};
+    const WipeOnExit wipeB{firstB.data(), firstB.size()};
+    digestOnce(startA, hash, firstA.data());
+    digestOnce(startB, hash, firstB.data());
+    storeReversedBytes(firstA.data(), outA + kDigestSize * (steps - 1));
+    storeReversedBytes(firstB.data(), outB + kDigestSize * (steps - 1));
+    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), steps, outA, outB, progress);
     if (progress != nullptr) {
         (*progress)(steps);
     }

@@ -110,13 +110,6 @@ constexpr bool isKeyWord(int t) {
     return t >= 8 && t < 16;
 }
 
-void storeBigEndian(std::uint64_t v, std::uint8_t* p) {
-    for (int k = 7; k >= 0; --k) {
-        p[k] = static_cast<std::uint8_t>(v);
-        v >>= 8;
-    }
-}
-
 std::uint64_t loadBigEndian(const std::uint8_t* p) {
     std::uint64_t v = 0;
     for (int k = 0; k < 8; ++k) {
@@ -170,6 +163,11 @@ VEXTREL_PAIR_INLINE Pairs smallSigma1(Pairs x) {
 // Words t + 1 and t + 2 from the pairs of words t, t + 1 and t + 2, t + 3.
 VEXTREL_PAIR_INLINE Pairs straddle(Pairs low, Pairs high) {
     return _mm256_alignr_epi64(high, low, 2);
+}
+// Word t (low) and word t + 1 (high), each the same in both chains.
+VEXTREL_PAIR_INLINE Pairs pairOf(std::uint64_t low, std::uint64_t high) {
+    return _mm256_set_epi64x(static_cast<long long>(high), static_cast<long long>(high),
+                             static_cast<long long>(low), static_cast<long long>(low));
 }
 VEXTREL_PAIR_INLINE Pairs joined(Lanes low, Lanes high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
@@ -327,10 +325,10 @@ VEXTREL_PAIR_INLINE void storeReversed(const Lanes* h, std::uint8_t* a, std::uin
     }
 }
 
-VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
-                                 const std::array<std::uint64_t, 8>& key, std::size_t done,
-                                 std::size_t until, std::size_t steps, std::uint8_t* outA,
-                                 std::uint8_t* outB, const ChainProgress* progress) {
+VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t* firstB,
+                                 const std::array<std::uint64_t, 8>& key, std::size_t steps,
+                                 std::uint8_t* outA, std::uint8_t* outB,
+                                 const ChainProgress* progress) {
     FixedInputs k;
     Lanes h[8];
     const WipeOnExit wipeTerms{&k, sizeof k};
@@ -346,53 +344,46 @@ VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
     }
     k.firstE = splat(kFirstE);
     k.firstA = splat(kFirstA);
-    const auto both = [](std::uint64_t low, std::uint64_t high) {
-        return std::array<long long, 2>{static_cast<long long>(low), static_cast<long long>(high)};
-    };
     for (std::size_t t = 8; t < 16; ++t) {
         k.roundInputs[t - 8] = splat(key[t - 8] + kRoundConstants[t]);
     }
     for (std::size_t p = 0; p < 4; ++p) {
-        const auto [low, high] = both(key[2 * p], key[2 * p + 1]);
-        k.keyPairs[p] = _mm256_set_epi64x(high, high, low, low);
+        k.keyPairs[p] = pairOf(key[2 * p], key[2 * p + 1]);
     }
-    for (int t = 16; t < 80; t += 2) {
-        const auto [low, high] = both(kRoundConstants[static_cast<std::size_t>(t)],
-                                      kRoundConstants[static_cast<std::size_t>(t + 1)]);
-        k.roundConstantPairs[(t - 16) / 2] = _mm256_set_epi64x(high, high, low, low);
+    for (std::size_t t = 16; t < 80; t += 2) {
+        k.roundConstantPairs[(t - 16) / 2] = pairOf(kRoundConstants[t], kRoundConstants[t + 1]);
     }
+    const auto keyWord = [&key](int index) { return key[static_cast<std::size_t>(index - 8)]; };
     for (int t = 16; t < 32; t += 2) {
         std::uint64_t sums[2] = {0, 0};
         for (int j = 0; j < 2; ++j) {
             const int word = t + j;
-            const auto at = [](int index) { return static_cast<std::size_t>(index - 8); };
             if (keyPair(t - 2)) {
-                sums[j] += smallSigma1(key[at(word - 2)]);
+                sums[j] += smallSigma1(keyWord(word - 2));
             }
             if (keyPair(t - 7)) {
-                sums[j] += key[at(word - 7)];
+                sums[j] += keyWord(word - 7);
             }
             if (keyPair(t - 15)) {
-                sums[j] += smallSigma0(key[at(word - 15)]);
+                sums[j] += smallSigma0(keyWord(word - 15));
             }
             if (keyPair(t - 16)) {
-                sums[j] += key[at(word - 16)];
+                sums[j] += keyWord(word - 16);
             }
         }
-        const auto [low, high] = both(sums[0], sums[1]);
-        k.scheduleConstants[(t - 16) / 2] = _mm256_set_epi64x(high, high, low, low);
+        k.scheduleConstants[(t - 16) / 2] = pairOf(sums[0], sums[1]);
         secureWipe(sums, sizeof sums);
     }
     // From here on the compiler must read the values from k.
     asm volatile("" : : "r"(&k) : "memory");
     for (int i = 0; i < 8; ++i) {
-        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(digestB + 8 * i)),
-                              static_cast<long long>(loadBigEndian(digestA + 8 * i)));
+        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(firstB + 8 * i)),
+                              static_cast<long long>(loadBigEndian(firstA + 8 * i)));
     }
     const bool aligned =
         ((reinterpret_cast<std::uintptr_t>(outA) | reinterpret_cast<std::uintptr_t>(outB)) & 15) ==
         0;
-    for (std::size_t i = done + 1; i <= until; ++i) {
+    for (std::size_t i = 2; i <= steps; ++i) {
         step(h, k, std::make_integer_sequence<int, 8>{});
         const std::size_t at = 64 * (steps - i);
         storeReversed(h, outA + at, outB + at, aligned);
@@ -401,10 +392,6 @@ VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
         }
     }
     _mm_sfence();
-    for (int i = 0; i < 8; ++i) {
-        storeBigEndian(static_cast<std::uint64_t>(_mm_cvtsi128_si64(h[i])), digestA + 8 * i);
-        storeBigEndian(static_cast<std::uint64_t>(_mm_extract_epi64(h[i], 1)), digestB + 8 * i);
-    }
 }
 
 } // namespace
@@ -415,15 +402,15 @@ bool chainPairKernelAvailable() noexcept {
     return available;
 }
 
-void chainPairKernel(std::uint8_t* digestA, std::uint8_t* digestB, const std::uint8_t* key,
-                     std::size_t done, std::size_t until, std::size_t steps, std::uint8_t* outA,
+void chainPairKernel(const std::uint8_t* firstA, const std::uint8_t* firstB,
+                     const std::uint8_t* key, std::size_t steps, std::uint8_t* outA,
                      std::uint8_t* outB, const ChainProgress* progress) {
     std::array<std::uint64_t, 8> keyWords{};
     const WipeOnExit wipeKey{keyWords.data(), sizeof keyWords};
     for (std::size_t i = 0; i < 8; ++i) {
         keyWords[i] = loadBigEndian(key + 8 * i);
     }
-    runPair(digestA, digestB, keyWords, done, until, steps, outA, outB, progress);
+    runPair(firstA, firstB, keyWords, steps, outA, outB, progress);
 }
 
 #else
@@ -432,8 +419,8 @@ bool chainPairKernelAvailable() noexcept {
     return false;
 }
 
-void chainPairKernel(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t,
-                     std::size_t, std::uint8_t*, std::uint8_t*, const ChainProgress*) {}
+void chainPairKernel(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
+                     std::uint8_t*, std::uint8_t*, const ChainProgress*) {}
 
 #endif
 

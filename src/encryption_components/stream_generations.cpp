@@ -19,7 +19,8 @@ StreamGenerations::StreamGenerations(const Gearbox& gearbox,
                                      std::string_view messageSeed, std::string_view tableMode,
                                      std::size_t steps, bool pairedChains)
     : gearbox_(gearbox), passwordHash_(passwordHash), steps_(steps),
-      pairedChains_(pairedChains && passwordHash.size() == 64 && chainPairAvailable()),
+      pairedChains_(pairedChains && passwordHash.size() == kPasswordHashSize &&
+                    chainPairAvailable()),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
