@@ -112,12 +112,36 @@ void DropPassThrough::moveTo(QDragMoveEvent* event, bool entering) {
     }
 }
 
+void DropPassThrough::dropOnTarget(QDropEvent* drop) {
+    if (target_ == nullptr) {
+        drop->ignore();
+        return;
+    }
+    const QPointer<QWidget> target = target_;
+    target_ = nullptr;
+    QDropEvent forwarded(QPointF(mapOnto(target.data(), drop->position().toPoint())),
+                         drop->possibleActions(), drop->mimeData(), drop->buttons(),
+                         drop->modifiers());
+    deliver(target.data(), &forwarded);
+    drop->setDropAction(forwarded.dropAction());
+    drop->setAccepted(forwarded.isAccepted());
+}
+
+void DropPassThrough::dragEnded() {
+    dragInside_ = false;
+    if (deletionHeld_ && overlay_ != nullptr) {
+        deletionHeld_ = false;
+        overlay_->deleteLater();
+    }
+}
+
 bool DropPassThrough::eventFilter(QObject* watched, QEvent* event) {
     if (watched != overlay_.data()) {
         return false;
     }
     switch (event->type()) {
     case QEvent::DragEnter:
+        dragInside_ = true;
         moveTo(static_cast<QDragEnterEvent*>(event), true);
         return true;
     case QEvent::DragMove:
@@ -125,23 +149,19 @@ bool DropPassThrough::eventFilter(QObject* watched, QEvent* event) {
         return true;
     case QEvent::DragLeave:
         leaveTarget();
+        dragEnded();
         return true;
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (target_ == nullptr) {
-            drop->ignore();
+    case QEvent::DeferredDelete:
+        // Closed, hidden, but still where Qt sends this drag's drop.
+        if (dragInside_) {
+            deletionHeld_ = true;
             return true;
         }
-        const QPointer<QWidget> target = target_;
-        target_ = nullptr;
-        QDropEvent forwarded(QPointF(mapOnto(target.data(), drop->position().toPoint())),
-                             drop->possibleActions(), drop->mimeData(), drop->buttons(),
-                             drop->modifiers());
-        deliver(target.data(), &forwarded);
-        drop->setDropAction(forwarded.dropAction());
-        drop->setAccepted(forwarded.isAccepted());
+        return false;
+    case QEvent::Drop:
+        dropOnTarget(static_cast<QDropEvent*>(event));
+        dragEnded();
         return true;
-    }
     default:
         return false;
     }

@@ -56,6 +56,10 @@ bool isInputEvent(QEvent::Type type) {
     }
 }
 
+bool isDragEvent(QEvent::Type type) {
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
+
 // What makes the dialogs modal inside their window: input for any widget of a window that has
 // an open dialog goes nowhere unless it is meant for that dialog. Covering the window already
 // catches the mouse; this also stops keyboard shortcuts of the screen underneath.
@@ -74,6 +78,11 @@ protected:
             return false;
         }
         const auto* widget = static_cast<QWidget*>(owner);
+        // A drag that entered a dialog goes on to it after a newer one opens (or after it has
+        // closed); the dialog only hands it to the window's drop targets.
+        if (isDragEvent(event->type()) && qobject_cast<const OverlayDialog*>(widget) != nullptr) {
+            return false;
+        }
         const OverlayDialog* top = OverlayDialog::topOverlay(widget->window());
         return top != nullptr && top != widget && !top->isAncestorOf(widget);
     }

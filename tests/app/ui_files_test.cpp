@@ -806,6 +806,48 @@ TEST_F(FilesScreen, WhileBusyOnlyDropsAndTheEyesWork) {
     EXPECT_EQ(topDialogName(), QStringLiteral("resultReport"));
 }
 
+// Qt sends the rest of a drag to the widget that took its entry. A file held still over the
+// wait screen while the run ends is dropped onto a wait screen that has closed, under the
+// report: it still reaches the drop zone, and the closed wait screen goes only then.
+TEST_F(FilesScreen, AFileHeldOverTheWaitScreenAsTheRunEndsIsStillTaken) {
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b.txt"));
+    drop({a});
+    setFolder(makeFolder(QStringLiteral("out")));
+    fillPasswords(QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    probe_->hold = true;
+    click(button("encryptButton"));
+    ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
+    const QPointer<QWidget> wait = topDialog();
+    ASSERT_NE(wait, nullptr);
+    ASSERT_EQ(dropTargetAt(dropZoneCentre()), wait.data());
+
+    const auto mime = dragOf({b});
+    const QPoint at = wait->mapFrom(window_.get(), dropZoneCentre());
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wait, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wait, &move);
+    ASSERT_TRUE(move.isAccepted());
+    EXPECT_TRUE(screen()->isDragging());
+
+    probe_->gate.release();
+    waitForIdle();
+    ASSERT_EQ(topDialogName(), QStringLiteral("resultReport"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(wait.isNull()) << "the closed wait screen stays while the drag is over it";
+    EXPECT_FALSE(wait->isVisible());
+
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wait, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_EQ(screen()->selectedFiles(), (QStringList{a, b}));
+    EXPECT_FALSE(screen()->isDragging());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wait.isNull()) << "the drag has ended";
+    EXPECT_EQ(topDialogName(), QStringLiteral("resultReport"));
+}
+
 TEST_F(FilesScreen, AboutShowsTheAboutText) {
     click(button("aboutButton"));
     const Common common;

@@ -2,6 +2,8 @@
 // drag of the files named on its command line as soon as the mouse is pressed on it, so that a
 // test can drag files from outside the application onto it, as from a file manager.
 //   vextrel_drag_source FILE...
+// The target asks the source for the dragged data when the drop arrives, which may be after
+// the drag has ended here: the source hides its window then but keeps running until ended.
 
 #include <QApplication>
 #include <QDrag>
@@ -35,6 +37,7 @@ protected:
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         std::printf("drop %s\n", action == Qt::IgnoreAction ? "refused" : "taken");
         std::fflush(stdout);
+        hide();
     }
 
 private:

@@ -7,9 +7,11 @@
 # 1. Agree to the launch notice, go to the files screen, pick two files, choose a folder, type
 #    the passwords and encrypt; then clear the list, pick the two .vextrel files, choose another
 #    folder and decrypt. The decrypted files must equal the originals byte for byte.
-# 2. Drag six files from outside onto the drop zone (it turns light blue while they are over
-#    it) and encrypt them; while the wait screen is up, drag a seventh file in. The run writes
-#    the six only; the next run finds the seventh in the list and writes it too.
+# 2. Drag ten files from outside onto the drop zone (it turns light blue while they are over
+#    it) and encrypt them; while the wait screen is up, drag eight more in. The run writes the
+#    ten only. The next run writes the eight; one more file is dragged over its wait screen and
+#    held there until the run has ended and the report is up, then dropped. The run after that
+#    finds it in the list and writes it too.
 set -euo pipefail
 app=$(realpath "$1")
 drag_source=$(realpath "$2")
@@ -21,9 +23,9 @@ e2e_under_xvfb "$0" "$@"
 e2e_session
 work=$(mktemp -d)
 pid=
-source_pid=
+source_pids=()
 cleanup() {
-    for p in $pid $source_pid; do
+    for p in $pid "${source_pids[@]}"; do
         kill "$p" 2>/dev/null || true
     done
     rm -rf "$XDG_RUNTIME_DIR" "$work"
@@ -179,11 +181,12 @@ echo "part 1: files encrypted and decrypted back byte for byte"
 
 # Drags the files named from a window of another program to window position ($1,$2) of the
 # program and drops them there; runs $3 (a check) while they are over it, before the drop.
+# The source keeps running after the drop: the program asks it for the files' names then.
 drag_in() {
     local x=$1 y=$2 check=$3
     shift 3
     "$drag_source" "$@" >"$work/drag.log" &
-    source_pid=$!
+    source_pids+=($!)
     local source
     source=$(timeout 20 xdotool search --sync --onlyvisible --name '^vextrel drag source$' \
         2>/dev/null | head -n 1) || fail "the drag source did not open"
@@ -205,9 +208,6 @@ drag_in() {
         sleep 0.2
     done
     grep -q '^drop taken$' "$work/drag.log" || fail "the drop was not taken: $(cat "$work/drag.log")"
-    kill "$source_pid" 2>/dev/null || true
-    wait "$source_pid" 2>/dev/null || true
-    source_pid=
 }
 
 zone_is_light_blue() {
@@ -220,29 +220,51 @@ wait_screen_is_up() {
     return 0
 }
 
-echo "part 2: drops from outside, also during a run"
+# Holds the drag still over the wait screen until the run has ended and its report is up.
+held_until_the_report() {
+    wait_screen_is_up
+    wait_for_report
+}
+
+sealed_count() {
+    find "$work/sealed again" -name '*.vextrel' | wc -l
+}
+
+echo "part 2: drops from outside, during a run and as it ends"
 click_at 540 181
-mkdir -p "$work/batch" "$work/sealed again"
-for n in 1 2 3 4 5 6 7; do
+mkdir -p "$work/batch" "$work/late" "$work/sealed again"
+for n in $(seq 1 10); do
     head -c $((1000 * n)) /dev/urandom >"$work/batch/file$n.dat"
 done
-drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..6}.dat
+for n in $(seq 1 8); do
+    head -c $((700 * n)) /dev/urandom >"$work/late/late$n.dat"
+done
+echo "held back" >"$work/late/held.dat"
+drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..10}.dat
 wait_for_colour 60 300 5 "238 238 238" 2
 click_at 300 110
 answer_picker "Select Write Destination Folder" "$work/sealed again"
 click_at 428 29
-drag_in 120 300 wait_screen_is_up "$work/batch/file7.dat"
+drag_in 120 300 wait_screen_is_up "$work"/late/late{1..8}.dat
 wait_for_report
 close_report
-sealed=$(find "$work/sealed again" -name '*.vextrel' | wc -l)
-[ "$sealed" = 6 ] || fail "$sealed files written by the run with six, not 6"
-[ -e "$work/sealed again/file7.dat.vextrel" ] && fail "the file dropped during the run was in it"
+[ "$(sealed_count)" = 10 ] || fail "$(sealed_count) files written by the run with ten, not 10"
+[ -e "$work/sealed again/late1.dat.vextrel" ] && fail "a file dropped during the run was in it"
+
+click_at 428 29
+drag_in 120 300 held_until_the_report "$work/late/held.dat"
+close_report
+for n in $(seq 1 8); do
+    [ -s "$work/sealed again/late$n.dat.vextrel" ] || fail "late$n.dat, dropped during a run, was lost"
+done
+[ "$(sealed_count)" = 18 ] || fail "$(sealed_count) files after the second run, not 18"
+
 click_at 428 29
 wait_for_report
 close_report
-[ -s "$work/sealed again/file7.dat.vextrel" ] || fail "the file dropped during the run was lost"
-sealed=$(find "$work/sealed again" -name '*.vextrel' | wc -l)
-[ "$sealed" = 7 ] || fail "$sealed files after the second run, not 7"
+[ -s "$work/sealed again/held.dat.vextrel" ] ||
+    fail "the file held over the wait screen until the report was up was lost"
+[ "$(sealed_count)" = 19 ] || fail "$(sealed_count) files after the third run, not 19"
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "e2e: both parts passed"
