@@ -56,7 +56,8 @@ wait_for_colour() {
     read -r -a want <<<"$4"
     for _ in $(seq 1 $((seconds * 5))); do
         read -r -a got <<<"$(pixel "$x" "$y")"
-        if [ $((got[0] - want[0])) -le "$near" ] && [ $((want[0] - got[0])) -le "$near" ] &&
+        # A screen that could not be read (it was changing) is no answer: read it again.
+        if [ "${#got[@]}" = 3 ] && [ $((got[0] - want[0])) -le "$near" ] && [ $((want[0] - got[0])) -le "$near" ] &&
             [ $((got[1] - want[1])) -le "$near" ] && [ $((want[1] - got[1])) -le "$near" ] &&
             [ $((got[2] - want[2])) -le "$near" ] && [ $((want[2] - got[2])) -le "$near" ]; then
             return 0
@@ -68,10 +69,16 @@ wait_for_colour() {
 
 # Share of the window's pixels that have the blue of an "OK" button: the result report is open.
 ok_button_shown() {
-    local share
-    share=$(xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
-        -fuzz 4% -fill black +opaque '#1976D2' -fill white -opaque '#1976D2' \
-        -format '%[fx:int(100000*mean)]' info:)
+    local share=
+    # A screen that could not be read is read again, never taken for a closed report.
+    for _ in 1 2 3 4 5; do
+        share=$(xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+            -fuzz 4% -fill black +opaque '#1976D2' -fill white -opaque '#1976D2' \
+            -format '%[fx:int(100000*mean)]' info: 2>/dev/null) || share=
+        [[ "$share" =~ ^[0-9]+$ ]] && break
+        sleep 0.2
+    done
+    [[ "$share" =~ ^[0-9]+$ ]] || fail "the screen could not be read"
     # The button covers about 0.4% of the window; nothing else on screen has its colour.
     [ "$share" -gt 150 ]
 }
