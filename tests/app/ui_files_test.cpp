@@ -248,6 +248,16 @@ protected:
         click(destination());
     }
 
+    // Drops `file`, chooses a folder, types the passwords and starts an encryption that the
+    // probe holds until its gate is released.
+    void startHeldEncryptRun(const QString& file) {
+        drop({file});
+        setFolder(makeFolder(QStringLiteral("out")));
+        fillPasswords(QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+        probe_->hold = true;
+        click(button("encryptButton"));
+    }
+
     void fillPasswords(const QString& password, const QString& check) const {
         find<QLineEdit>("passwordField")->setText(password);
         find<QLineEdit>("passwordCheckField")->setText(check);
@@ -771,11 +781,7 @@ TEST_F(FilesScreen, ARealBatchEncryptsAndDecryptsAndReportsFailuresFirst) {
 TEST_F(FilesScreen, WhileBusyOnlyDropsAndTheEyesWork) {
     const QString a = makeFile(QStringLiteral("a.txt"));
     const QString b = makeFile(QStringLiteral("b.txt"));
-    drop({a});
-    setFolder(makeFolder(QStringLiteral("out")));
-    fillPasswords(QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
-    probe_->hold = true;
-    click(button("encryptButton"));
+    startHeldEncryptRun(a);
     ASSERT_TRUE(screen()->isBusy());
     ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
 
@@ -812,11 +818,7 @@ TEST_F(FilesScreen, WhileBusyOnlyDropsAndTheEyesWork) {
 TEST_F(FilesScreen, AFileHeldOverTheWaitScreenAsTheRunEndsIsStillTaken) {
     const QString a = makeFile(QStringLiteral("a.txt"));
     const QString b = makeFile(QStringLiteral("b.txt"));
-    drop({a});
-    setFolder(makeFolder(QStringLiteral("out")));
-    fillPasswords(QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
-    probe_->hold = true;
-    click(button("encryptButton"));
+    startHeldEncryptRun(a);
     ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
     const QPointer<QWidget> wait = topDialog();
     ASSERT_NE(wait, nullptr);
