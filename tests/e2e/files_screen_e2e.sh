@@ -32,23 +32,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    xwd -root -silent | convert xwd:- "${VEXTREL_E2E_FAILSHOT:-/tmp/files_screen_e2e_fail.png}" \
-        2>/dev/null && echo "screen at failure: ${VEXTREL_E2E_FAILSHOT:-/tmp/files_screen_e2e_fail.png}" >&2
-    exit 1
-}
-
 # The inputs: a binary file and a text file with a space in its name.
 mkdir -p "$work/in" "$work/sealed" "$work/opened"
 head -c 300000 /dev/urandom >"$work/in/photo.bin"
 printf 'Dear diary,\nthe files screen works.\n' >"$work/in/my notes.txt"
-
-# Red, green and blue (0..255) of one screen pixel, as "r g b".
-pixel() {
-    xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" +repage \
-        -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
-}
 
 # Waits up to $3 s until the pixel at window position ($1,$2) is within $5 of the colour $4.
 wait_for_colour() {
@@ -129,13 +116,7 @@ answer_picker() {
     fail "the picker '$1' did not close after the typed answer"
 }
 
-"$app" &
-pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) ||
-    fail "no window appeared"
-[ -n "$win" ] || fail "no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool windowfocus --sync "$win"
+start_app "$app"
 
 echo "the launch notice: OK, agreed"
 wait_for_colour 300 300 15 "0 0 0" 40

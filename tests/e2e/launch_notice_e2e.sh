@@ -21,17 +21,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Brightness (0..255, the mean of red, green and blue) of one screen pixel.
-brightness() {
-    xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" +repage \
-        -format '%[fx:int(255*(r+g+b)/3)]' info:
-}
-
 # Waits up to 15 s until the pixel at the window's centre is dark (the notice's black panel)
 # or light (the window itself).
 wait_for_centre() {
@@ -48,12 +37,7 @@ wait_for_centre() {
 }
 
 start() {
-    "$app" "$@" &
-    pid=$!
-    win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) ||
-        fail "no window appeared"
-    [ -n "$win" ] || fail "no window appeared"
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    start_app "$app" "$@"
     # A little left of the centre: inside the input field of the text screen (white) rather
     # than on the divider between its two fields, and still under the notice's panel.
     cx=$((X + WIDTH / 2 - 40))
@@ -64,7 +48,6 @@ start() {
     [ "$caption" = "Vextrel Encryption App ZKL" ] || fail "caption is '$caption'"
     # Centred on the 1024 by 768 screen (no window manager, so no frame).
     [ "$X" = 212 ] && [ "$Y" = 84 ] || fail "window at $X,$Y, not centred"
-    xdotool windowfocus --sync "$win"
 }
 
 echo "scenario 1: arguments are ignored; OK, agreed keeps the program running"

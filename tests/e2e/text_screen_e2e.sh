@@ -26,17 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Brightness (0..255, the mean of red, green and blue) of one screen pixel.
-brightness() {
-    xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" +repage \
-        -format '%[fx:int(255*(r+g+b)/3)]' info:
-}
-
 clipboard() {
     xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null || true
 }
@@ -74,13 +63,7 @@ run_and_wait() {
     wait_until_undimmed "$1"
 }
 
-"$app" &
-pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) ||
-    fail "no window appeared"
-[ -n "$win" ] || fail "no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool windowfocus --sync "$win"
+start_app "$app"
 
 echo "the launch notice: OK, agreed"
 wait_until_dimmed "launch notice"
