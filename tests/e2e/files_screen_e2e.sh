@@ -7,11 +7,12 @@
 # 1. Agree to the launch notice, go to the files screen, pick two files, choose a folder, type
 #    the passwords and encrypt; then clear the list, pick the two .vextrel files, choose another
 #    folder and decrypt. The decrypted files must equal the originals byte for byte.
-# 2. Drag ten files from outside onto the drop zone (it turns light blue while they are over
-#    it) and encrypt them; while the wait screen is up, drag eight more in. The run writes the
-#    ten only. The next run writes the eight; one more file is dragged over its wait screen and
-#    held there until the run has ended and the report is up, then dropped. The run after that
-#    finds it in the list and writes it too.
+# 2. Drag twelve files from outside onto the drop zone (it turns light blue while they are over
+#    it) and encrypt them; while the wait screen is up, drag twelve more in. The run writes the
+#    first twelve only. The next run writes the others; one more file is dragged over its wait
+#    screen and held there until the run has ended and the report is up, then dropped. The run
+#    after that finds it in the list and writes it too. Each run that takes a drag lasts well
+#    beyond the drag (half a second's pause between files), also on a slow machine.
 set -euo pipefail
 app=$(realpath "$1")
 drag_source=$(realpath "$2")
@@ -221,38 +222,38 @@ sealed_count() {
 echo "part 2: drops from outside, during a run and as it ends"
 click_at 540 181
 mkdir -p "$work/batch" "$work/late" "$work/sealed again"
-for n in $(seq 1 10); do
+for n in $(seq 1 12); do
     head -c $((1000 * n)) /dev/urandom >"$work/batch/file$n.dat"
 done
-for n in $(seq 1 8); do
+for n in $(seq 1 12); do
     head -c $((700 * n)) /dev/urandom >"$work/late/late$n.dat"
 done
 echo "held back" >"$work/late/held.dat"
-drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..10}.dat
+drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..12}.dat
 wait_for_colour 60 300 5 "238 238 238" 2
 click_at 300 110
 answer_picker "Select Write Destination Folder" "$work/sealed again"
 click_at 428 29
-drag_in 120 300 wait_screen_is_up "$work"/late/late{1..8}.dat
+drag_in 120 300 wait_screen_is_up "$work"/late/late{1..12}.dat
 wait_for_report
 close_report
-[ "$(sealed_count)" = 10 ] || fail "$(sealed_count) files written by the run with ten, not 10"
+[ "$(sealed_count)" = 12 ] || fail "$(sealed_count) files written by the first run, not 12"
 [ -e "$work/sealed again/late1.dat.vextrel" ] && fail "a file dropped during the run was in it"
 
 click_at 428 29
 drag_in 120 300 held_until_the_report "$work/late/held.dat"
 close_report
-for n in $(seq 1 8); do
+for n in $(seq 1 12); do
     [ -s "$work/sealed again/late$n.dat.vextrel" ] || fail "late$n.dat, dropped during a run, was lost"
 done
-[ "$(sealed_count)" = 18 ] || fail "$(sealed_count) files after the second run, not 18"
+[ "$(sealed_count)" = 24 ] || fail "$(sealed_count) files after the second run, not 24"
 
 click_at 428 29
 wait_for_report
 close_report
 [ -s "$work/sealed again/held.dat.vextrel" ] ||
     fail "the file held over the wait screen until the report was up was lost"
-[ "$(sealed_count)" = 19 ] || fail "$(sealed_count) files after the third run, not 19"
+[ "$(sealed_count)" = 25 ] || fail "$(sealed_count) files after the third run, not 25"
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "e2e: both parts passed"
