@@ -2,6 +2,7 @@
 
 #include "labelled_frame.h"
 #include "line_icons.h"
+#include "screen_input.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -94,6 +95,15 @@ void PasswordRows::redraw() {
         eye->setToolTip(action);
         eye->setAccessibleName(action);
     }
+}
+
+QString PasswordRows::encryptionPassword(std::string& password) const {
+    const QString check = passwordCheckField();
+    return checkPassword(passwordField(), &check, password);
+}
+
+QString PasswordRows::decryptionPassword(std::string& password) const {
+    return checkPassword(passwordField(), nullptr, password);
 }
 
 } // namespace vextrel

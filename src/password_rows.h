@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QLineEdit;
 class QToolButton;
 
@@ -24,6 +26,12 @@ public:
     // The texts as typed, untrimmed. Object names "passwordField" and "passwordCheckField".
     QString passwordField() const;
     QString passwordCheckField() const;
+
+    // The typed password, checked as checkPassword checks it: for an encryption the check field
+    // must match; for a decryption it plays no part. Empty on success, with the password in
+    // `password` (the caller wipes it); otherwise the message to show.
+    QString encryptionPassword(std::string& password) const;
+    QString decryptionPassword(std::string& password) const;
 
     bool obscurePasswords() const { return obscurePasswords_; }
     void setObscurePasswords(bool obscure);

@@ -4,7 +4,6 @@
 #include "engine_run.h"
 #include "password_rows.h"
 #include "progress_relay.h"
-#include "screen_input.h"
 #include "secure_bytes.h"
 #include "ui_files.h"
 #include "ui_files_paths.h"
@@ -38,10 +37,7 @@ void UIFilesMode::encryptRun() {
         return;
     }
     std::string password;
-    const QString checkField = passwordRows_->passwordCheckField();
-    if (const QString message =
-            checkPassword(passwordRows_->passwordField(), &checkField, password);
-        !message.isEmpty()) {
+    if (const QString message = passwordRows_->encryptionPassword(password); !message.isEmpty()) {
         common_.messageUser(message, this);
         return;
     }
@@ -58,8 +54,7 @@ void UIFilesMode::decryptRun() {
     }
     // The check field plays no part in a decryption.
     std::string password;
-    if (const QString message = checkPassword(passwordRows_->passwordField(), nullptr, password);
-        !message.isEmpty()) {
+    if (const QString message = passwordRows_->decryptionPassword(password); !message.isEmpty()) {
         common_.messageUser(message, this);
         return;
     }

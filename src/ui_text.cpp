@@ -307,10 +307,7 @@ void UIPageTextMode::encryptRun() {
         return;
     }
     std::string password;
-    const QString checkField = passwordRows_->passwordCheckField();
-    if (const QString message =
-            checkPassword(passwordRows_->passwordField(), &checkField, password);
-        !message.isEmpty()) {
+    if (const QString message = passwordRows_->encryptionPassword(password); !message.isEmpty()) {
         common_.messageUser(message, this);
         return;
     }
@@ -328,8 +325,7 @@ void UIPageTextMode::decryptRun() {
     }
     // The check field plays no part in a decryption.
     std::string password;
-    if (const QString message = checkPassword(passwordRows_->passwordField(), nullptr, password);
-        !message.isEmpty()) {
+    if (const QString message = passwordRows_->decryptionPassword(password); !message.isEmpty()) {
         common_.messageUser(message, this);
         return;
     }
