@@ -97,6 +97,7 @@ QString makeOpenSourceText() {
         QStringLiteral("OpenSSL (Apache-2.0) \u2013 https://www.apache.org/licenses/LICENSE-2.0"),
         QStringLiteral(
             "Noto Sans Egyptian Hieroglyphs (SIL OFL 1.1) \u2013 https://openfontlicense.org"),
+        QStringLiteral("Noto Sans (SIL OFL 1.1) \u2013 https://openfontlicense.org"),
     };
     return QStringLiteral("\n\nThis application uses the following open-source components:\n\n") +
            components.join(QLatin1Char('\n'));

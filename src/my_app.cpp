@@ -1,6 +1,7 @@
 #include "my_app.h"
 
 #include "dialog_parts.h"
+#include "resources.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -22,6 +23,9 @@ void MyApp::applyApplicationSettings(QApplication& app) {
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(kAppIconPath)));
+    if (registerUiFont()) {
+        QApplication::setFont(uiFont(QApplication::font()));
+    }
     applyTheme(app);
 }
 

@@ -28,4 +28,26 @@ bool registerHieroglyphFont() {
     return registered;
 }
 
+bool registerUiFont() {
+    static const bool registered = [] {
+        bool all = true;
+        for (const char* path : kUiFontPaths) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+            all =
+                all && id >= 0 &&
+                QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(kUiFamily));
+        }
+        return all;
+    }();
+    return registered;
+}
+
+QFont uiFont(const QFont& platformFont) {
+    QFont font = platformFont;
+    // One family only: a font the machine happens to have is never put in its place, while
+    // characters the bundled family lacks still fall back to the system's fonts.
+    font.setFamilies({QString::fromLatin1(kUiFamily)});
+    return font;
+}
+
 } // namespace vextrel

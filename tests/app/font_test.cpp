@@ -1,7 +1,9 @@
 #include "resources.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QRawFont>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,31 @@ TEST(HieroglyphFont, LoadsUnderItsFamilyWithAGlyphForEveryCiphertextCharacter) {
     // Each character is drawn as its own sign.
     std::sort(glyphs.begin(), glyphs.end());
     EXPECT_EQ(std::adjacent_find(glyphs.begin(), glyphs.end()), glyphs.end());
+}
+
+// The window draws in its own font on every machine: both weights load under their family, the
+// application uses it, and the text people write in a file name or a message has its glyphs.
+TEST(UiFont, BothWeightsLoadAndTheApplicationDrawsInThem) {
+    ASSERT_TRUE(registerUiFont());
+    EXPECT_EQ(QApplication::font().families(), QStringList{QString::fromLatin1(kUiFamily)});
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QString::fromLatin1(kUiFamily));
+
+    const QString sample =
+        QStringLiteral("Grüße, Ελληνικά, Кириллица \u2013 \u201cŁódź\u201d \u2026 \u20ac");
+    for (const char* path : kUiFontPaths) {
+        QFile file(QString::fromLatin1(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        const QRawFont font(file.readAll(), 12);
+        ASSERT_TRUE(font.isValid()) << path;
+        EXPECT_EQ(font.familyName(), QString::fromLatin1(kUiFamily)) << path;
+        for (const QChar c : sample) {
+            EXPECT_TRUE(font.supportsCharacter(c))
+                << path << " U+" << std::hex << static_cast<int>(c.unicode());
+        }
+    }
+    QFont bold = QApplication::font();
+    bold.setWeight(QFont::Bold);
+    EXPECT_EQ(QFontInfo(bold).styleName(), QStringLiteral("Bold"));
 }
 
 } // namespace

@@ -38,22 +38,12 @@ mkdir -p "$work/in" "$work/sealed" "$work/opened"
 head -c 300000 /dev/urandom >"$work/in/photo.bin"
 printf 'Dear diary,\nthe files screen works.\n' >"$work/in/my notes.txt"
 
-# Waits up to $3 s until the pixel at window position ($1,$2) is within $5 of the colour $4.
-wait_for_colour() {
-    local x=$((X + $1)) y=$((Y + $2)) seconds=$3 near=$5 want got
-    read -r -a want <<<"$4"
-    for _ in $(seq 1 $((seconds * 5))); do
-        read -r -a got <<<"$(pixel "$x" "$y")"
-        # A screen that could not be read (it was changing) is no answer: read it again.
-        if [ "${#got[@]}" = 3 ] && [ $((got[0] - want[0])) -le "$near" ] && [ $((want[0] - got[0])) -le "$near" ] &&
-            [ $((got[1] - want[1])) -le "$near" ] && [ $((want[1] - got[1])) -le "$near" ] &&
-            [ $((got[2] - want[2])) -le "$near" ] && [ $((want[2] - got[2])) -le "$near" ]; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "pixel ($1,$2) never became ${want[*]} (last ${got[*]})"
-}
+# The drop zone's fill over a band of it that holds no text or icon: light grey (#EEEEEE) at
+# rest, light blue (#B3E5FC) while files are dragged over it.
+zone_share() { colour_share 30 175 190 55 "$1" 3; }
+zone_is_grey() { [ "$(zone_share '#EEEEEE')" -gt 900 ]; }
+zone_is_blue() { [ "$(zone_share '#B3E5FC')" -gt 900 ]; }
+wait_for_grey_zone() { wait_until "the drop zone is not light grey" zone_is_grey; }
 
 # Share of the window's pixels that have the blue of an "OK" button: the result report is open.
 ok_button_shown() {
@@ -72,21 +62,15 @@ ok_button_shown() {
 }
 
 wait_for_report() {
-    for _ in $(seq 1 300); do
-        ok_button_shown && return 0
-        sleep 0.2
-    done
-    fail "no result report appeared"
+    wait_until "no result report appeared" ok_button_shown
 }
 
 # "OK" has the keyboard focus in the report.
+report_closed() { ! ok_button_shown; }
+
 close_report() {
     xdotool key Return
-    for _ in $(seq 1 25); do
-        ok_button_shown || return 0
-        sleep 0.2
-    done
-    fail "the report did not close"
+    wait_until "the report did not close" report_closed
 }
 
 click_at() {
@@ -96,7 +80,7 @@ click_at() {
 # Answers an open picker (a Qt file dialog titled $1) by typing $2 into its name field.
 answer_picker() {
     local dialog
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
+    dialog=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
         head -n 1) || fail "the picker '$1' did not open"
     [ -n "$dialog" ] || fail "the picker '$1' did not open"
     xdotool windowfocus --sync "$dialog"
@@ -106,29 +90,23 @@ answer_picker() {
     xdotool type --delay 15 "$2"
     sleep 0.5
     xdotool key Return
-    for _ in $(seq 1 50); do
-        if ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then
-            # The window underneath takes clicks again once the picker's own loop has ended.
-            sleep 1
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "the picker '$1' did not close after the typed answer"
+    picker_closed() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+    wait_until "the picker '$1' did not close after the typed answer" picker_closed "$1"
+    # The window underneath takes clicks again once the picker's own loop has ended.
+    sleep 1
 }
 
 start_app "$app"
 
 echo "the launch notice: OK, agreed"
-wait_for_colour 300 300 15 "0 0 0" 40
+wait_until "the launch notice never opened" notice_shown
 xdotool key Tab Tab space
-sleep 1
+wait_until "the launch notice did not close after OK, agreed" notice_closed
 
 echo "to the files screen"
 # "Files" is the middle one of the three buttons at the foot of the text screen.
 click_at 300 565
-# The drop zone's light grey (#EEEEEE) fills the left of the work area.
-wait_for_colour 60 300 10 "238 238 238" 2
+wait_for_grey_zone
 
 echo "pick the two files"
 click_at 457 565
@@ -177,7 +155,7 @@ drag_in() {
     "$drag_source" "$@" >"$work/drag.log" &
     source_pids+=($!)
     local source
-    source=$(timeout 20 xdotool search --sync --onlyvisible --name '^vextrel drag source$' \
+    source=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name '^vextrel drag source$' \
         2>/dev/null | head -n 1) || fail "the drag source did not open"
     # Beside the program's window, outside it.
     xdotool windowmove --sync "$source" 850 600
@@ -192,19 +170,19 @@ drag_in() {
     done
     $check
     xdotool mouseup 1
-    for _ in $(seq 1 25); do
-        grep -q . "$work/drag.log" && break
-        sleep 0.2
-    done
+    wait_until "the drag source heard nothing of the drop" grep -q . "$work/drag.log"
     grep -q '^drop taken$' "$work/drag.log" || fail "the drop was not taken: $(cat "$work/drag.log")"
 }
 
 zone_is_light_blue() {
-    wait_for_colour 60 300 2 "179 229 252" 3
+    wait_until "the drop zone did not turn light blue under the drag" zone_is_blue
 }
 
+# The wait screen's black panel covers the left of the work area.
+wait_panel_shown() { [ "$(dark_share 70 250 60 100)" -gt 800 ]; }
+
 wait_screen_is_up() {
-    wait_for_colour 90 300 2 "0 0 0" 10
+    wait_until "the wait screen did not come up" wait_panel_shown
     ok_button_shown && fail "the run ended before the drop"
     return 0
 }
@@ -230,7 +208,7 @@ for n in $(seq 1 12); do
 done
 echo "held back" >"$work/late/held.dat"
 drag_in 120 300 zone_is_light_blue "$work"/batch/file{1..12}.dat
-wait_for_colour 60 300 5 "238 238 238" 2
+wait_for_grey_zone
 click_at 300 110
 answer_picker "Select Write Destination Folder" "$work/sealed again"
 click_at 428 29

@@ -16,45 +16,32 @@ e2e_under_xvfb "$0" "$@"
 e2e_session
 pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    for p in $pid ${running:-}; do
+        kill "$p" 2>/dev/null || true
+    done
     rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 
-# Waits up to 15 s until the pixel at the window's centre is dark (the notice's black panel)
-# or light (the window itself).
-wait_for_centre() {
-    local want=$1 value
-    for _ in $(seq 1 75); do
-        value=$(brightness "$cx" "$cy")
-        if { [ "$want" = dark ] && [ "$value" -lt 40 ]; } ||
-            { [ "$want" = light ] && [ "$value" -gt 200 ]; }; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "the centre of the window never turned $want (last brightness $value)"
-}
-
 start() {
     start_app "$app" "$@"
-    # A little left of the centre: inside the input field of the text screen (white) rather
-    # than on the divider between its two fields, and still under the notice's panel.
-    cx=$((X + WIDTH / 2 - 40))
-    cy=$((Y + HEIGHT / 2))
-    [ "$WIDTH" = 600 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
+    if [ "$WIDTH" != 600 ] || [ "$HEIGHT" != 600 ]; then
+        fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
+    fi
     local caption
     caption=$(xdotool getwindowname "$win")
     [ "$caption" = "Vextrel Encryption App ZKL" ] || fail "caption is '$caption'"
     # Centred on the 1024 by 768 screen (no window manager, so no frame).
-    [ "$X" = 212 ] && [ "$Y" = 84 ] || fail "window at $X,$Y, not centred"
+    if [ "$X" != 212 ] || [ "$Y" != 84 ]; then
+        fail "window at $X,$Y, not centred"
+    fi
 }
 
 echo "scenario 1: arguments are ignored; OK, agreed keeps the program running"
 start -platform offscreen -style windows -reverse some-file.txt
-wait_for_centre dark
+wait_until "the launch notice never opened" notice_shown
 xdotool key Tab Tab space
-wait_for_centre light
+wait_until "the launch notice did not close after OK, agreed" notice_closed
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended after OK, agreed"
 kill "$pid"
@@ -63,18 +50,14 @@ pid=
 
 echo "scenario 2: No way, exit app ends the program with status 0"
 start
-wait_for_centre dark
+wait_until "the launch notice never opened" notice_shown
 xdotool key Tab space
-status=
-for _ in $(seq 1 50); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        status=0
-        wait "$pid" || status=$?
-        break
-    fi
-    sleep 0.2
-done
+# The program is meant to end here, so the wait watches it under another name.
+running=$pid
 pid=
-[ -n "$status" ] || fail "the program did not end after No way, exit app"
+program_ended() { ! kill -0 "$running" 2>/dev/null; }
+wait_until "the program did not end after No way, exit app" program_ended
+status=0
+wait "$running" || status=$?
 [ "$status" = 0 ] || fail "exit status $status, not 0"
 echo "e2e: both scenarios passed"

@@ -21,7 +21,9 @@ command -v xclip >/dev/null || {
 e2e_session
 pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+    fi
     rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
@@ -30,30 +32,13 @@ clipboard() {
     xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null || true
 }
 
-# The bottom left of the input field: white unless a dialog dims the window.
-probe_x() { echo $((X + 30)); }
-probe_y() { echo $((Y + 400)); }
-
-# Waits until the window is no longer dimmed by a dialog (the launch notice, the wait screen).
-wait_until_undimmed() {
-    local value
-    for _ in $(seq 1 150); do
-        value=$(brightness "$(probe_x)" "$(probe_y)")
-        [ "$value" -gt 240 ] && return 0
-        sleep 0.2
-    done
-    fail "the window stayed dimmed (brightness $value): $1"
-}
-
-wait_until_dimmed() {
-    local value
-    for _ in $(seq 1 75); do
-        value=$(brightness "$(probe_x)" "$(probe_y)")
-        [ "$value" -lt 200 ] && return 0
-        sleep 0.2
-    done
-    fail "no dialog dimmed the window (brightness $value): $1"
-}
+# The bottom left of the input field, below any line typed in this test: white unless a dialog
+# dims the window.
+probe_brightness() { mean_brightness 20 380 100 30; }
+undimmed() { [ "$(probe_brightness)" -gt 240 ]; }
+dimmed() { [ "$(probe_brightness)" -lt 200 ]; }
+wait_until_undimmed() { wait_until "the window stayed dimmed: $1" undimmed; }
+wait_until_dimmed() { wait_until "no dialog dimmed the window: $1" dimmed; }
 
 # A run with the full streams takes a moment; the wait screen may come and go quickly, so
 # the run counts as done once the window is undimmed half a second after the press.
