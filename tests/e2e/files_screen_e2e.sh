@@ -178,8 +178,8 @@ zone_is_light_blue() {
     wait_until "the drop zone did not turn light blue under the drag" zone_is_blue
 }
 
-# The wait screen's black panel covers the left of the work area.
-wait_panel_shown() { [ "$(dark_share 70 250 60 100)" -gt 800 ]; }
+# The left margin of the wait screen's black panel, beside its text and progress bar.
+wait_panel_shown() { [ "$(dark_share 84 150 20 250)" -gt 900 ]; }
 
 wait_screen_is_up() {
     wait_until "the wait screen did not come up" wait_panel_shown
