@@ -3,7 +3,10 @@
 // minutes apart on the same cores do not.
 #include <benchmark/benchmark.h>
 
+#include "sha512_chain.h"
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,11 +65,37 @@ private:
 
 } // namespace
 
+// The processor, and the chain kernel the engines chose on it by measurement: which kernel
+// is faster differs between processors, so every run says which one its figures come from.
+void printKernelChoice() {
+    std::string model = "unknown processor";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    }
+    const vextrel::ChainKernelChoice& choice = vextrel::measuredChainKernel();
+    std::printf("processor: %s\n", model.c_str());
+    if (vextrel::chainPairAvailable()) {
+        std::printf("chain kernels, %zu steps of both chains: two threads %.0f us, paired vector "
+                    "%.0f us; chosen: %s\n\n",
+                    choice.steps, choice.twoThreadsMicroseconds, choice.pairedMicroseconds,
+                    vextrel::chainKernelName(choice.kernel));
+    } else {
+        std::printf("chain kernels: no paired vector kernel on this processor; chosen: %s\n\n",
+                    vextrel::chainKernelName(choice.kernel));
+    }
+    std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    printKernelChoice();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -100,6 +100,7 @@ private:
 void reportAgainstReference(benchmark::State& state, double seconds, double generations) {
     state.counters["reference_ms"] = referenceSeconds() * 1e3;
     state.counters["per_generation_ratio"] = seconds / generations / referenceSeconds();
+    state.counters["goal"] = 1.20;
 }
 
 void bigFile(benchmark::State& state) {

@@ -100,10 +100,10 @@ void textEntry(benchmark::State& state, double goal) {
 }
 
 void smallText(benchmark::State& state) {
-    textEntry(state, 1.15);
+    textEntry(state, 1.05);
 }
 void largestText(benchmark::State& state) {
-    textEntry(state, 1.8);
+    textEntry(state, 1.6);
 }
 
 BENCHMARK(smallText)

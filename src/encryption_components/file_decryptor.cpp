@@ -62,8 +62,9 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
         throw std::runtime_error("the seed field is not well-formed");
     }
     const WipedString seedWipe(*messageSeed);
-    StreamGenerations streams(gearbox_, passwordHash, *messageSeed, "dec", options_.streamSteps,
-                              options_.pairedChains);
+    // Every cipher position is a byte of the file after its seed field.
+    StreamGenerations streams(passwordHash, *messageSeed, "dec", options_.streamSteps,
+                              options_.chainKernel, fileLength - kSeedFieldSize);
 
     output = options_.openOutput(target);
     ChunkWriter writer(*output);

@@ -51,8 +51,8 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
 
     // The first chunk is read while the streams are derived.
     ChunkReader reader(input, plainLength);
-    StreamGenerations streams(gearbox_, passwordHash, messageSeed, kEncryptTableMode,
-                              options_.streamSteps, options_.pairedChains);
+    StreamGenerations streams(passwordHash, messageSeed, kEncryptTableMode, options_.streamSteps,
+                              options_.chainKernel, kLeadInMaxSize + plainLength);
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     CheckChain chain(chainSeed.span());
 

@@ -34,10 +34,9 @@ struct FileEngineOptions {
     // Steps per stream generation. Anything but kStreamSteps makes files no other build reads:
     // only tests and benchmarks shorten it.
     std::size_t streamSteps = kStreamSteps;
-    // Derive each later stream generation of both kinds together on one thread where the
-    // processor allows, leaving the other core to the cipher pass and the disk. Off, each kind
-    // gets its own thread, as on processors without the vector instructions for it.
-    bool pairedChains = true;
+    // How both kinds of stream of a generation are derived: by default whichever of two threads
+    // or the paired vector kernel this processor runs faster. Tests pick each in turn.
+    ChainKernel chainKernel = ChainKernel::measured;
     // Creates each output; the default creates it exclusively.
     OutputOpener openOutput = openExclusiveOutput;
     FileProgressObserver progress;

@@ -15,6 +15,8 @@ inline constexpr std::size_t kSeedFieldSize = kMessageSeedLength;
 inline constexpr std::size_t kPlainLengthSize = 8;
 // Padding-length byte, chain seed and plain length: the lead-in block without its padding.
 inline constexpr std::size_t kLeadInFixedSize = 1 + kChainSeedSize + kPlainLengthSize;
+// The longest lead-in block a padding-length byte can announce.
+inline constexpr std::size_t kLeadInMaxSize = kLeadInFixedSize + 255;
 // The first 32 bytes of every stream generation seed the next one and encipher nothing.
 inline constexpr std::size_t kRenewalSeedSize = 32;
 inline constexpr std::size_t kChunkSize = 10'000'000;

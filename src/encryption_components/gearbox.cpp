@@ -117,13 +117,42 @@ bool Gearbox::bytesEqual(std::span<const std::uint8_t> a, std::span<const std::u
     return acc == 0;
 }
 
-SecureBytes Gearbox::makeInitialCipherXorData(std::span<const std::uint8_t> passwordHash,
-                                              std::string_view messageSeed, std::size_t steps,
-                                              const ChainProgress* progress) const {
+SecureBytes Gearbox::xorStartValue(std::span<const std::uint8_t> passwordHash,
+                                   std::string_view messageSeed) {
     SecureBytes start;
     start.append(bytesOf(messageSeed));
     start.append(passwordHash);
     start.append(bytesOf(messageSeed));
+    return start;
+}
+
+SecureBytes Gearbox::selectorStartValue(std::span<const std::uint8_t> passwordHash,
+                                        std::string_view messageSeed) {
+    SecureBytes start;
+    start.append(bytesOf(kSelectorLabel));
+    start.append(bytesOf(messageSeed));
+    start.append(passwordHash);
+    start.append(bytesOf(kSelectorLabel));
+    return start;
+}
+
+WorkingTables Gearbox::chooseWorkingTables(std::string_view messageSeed,
+                                           std::span<const std::uint8_t> selectorStream,
+                                           std::string_view tableMode) {
+    const SecureBytes key = makeShuffleKey(messageSeed, selectorStream);
+    const auto& set = tableMode == kEncryptTableMode ? kTableSet : kInverseTableSet;
+    SecureBytes tables(kWorkingTableCount * 256);
+    const auto indices = chooseTableIndices(key.span());
+    for (std::size_t i = 0; i < kWorkingTableCount; ++i) {
+        std::copy(set[indices[i]].begin(), set[indices[i]].end(), tables.data() + 256 * i);
+    }
+    return WorkingTables(std::move(tables));
+}
+
+SecureBytes Gearbox::makeInitialCipherXorData(std::span<const std::uint8_t> passwordHash,
+                                              std::string_view messageSeed, std::size_t steps,
+                                              const ChainProgress* progress) const {
+    const SecureBytes start = xorStartValue(passwordHash, messageSeed);
     return deriveStream(start.span(), passwordHash, steps, progress);
 }
 
@@ -131,22 +160,10 @@ SubTableData Gearbox::makeInitialCipherSubTableData(std::span<const std::uint8_t
                                                     std::string_view messageSeed,
                                                     std::string_view tableMode, std::size_t steps,
                                                     const ChainProgress* progress) const {
-    SecureBytes start;
-    start.append(bytesOf(kSelectorLabel));
-    start.append(bytesOf(messageSeed));
-    start.append(passwordHash);
-    start.append(bytesOf(kSelectorLabel));
+    const SecureBytes start = selectorStartValue(passwordHash, messageSeed);
     SubTableData result;
     result.selectorStream = deriveStream(start.span(), passwordHash, steps, progress);
-
-    const SecureBytes key = makeShuffleKey(messageSeed, result.selectorStream.span());
-    const auto& set = tableMode == kEncryptTableMode ? kTableSet : kInverseTableSet;
-    SecureBytes tables(kWorkingTableCount * 256);
-    const auto indices = chooseTableIndices(key.span());
-    for (std::size_t i = 0; i < kWorkingTableCount; ++i) {
-        std::copy(set[indices[i]].begin(), set[indices[i]].end(), tables.data() + 256 * i);
-    }
-    result.tables = WorkingTables(std::move(tables));
+    result.tables = chooseWorkingTables(messageSeed, result.selectorStream.span(), tableMode);
     return result;
 }
 

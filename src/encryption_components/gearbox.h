@@ -78,6 +78,18 @@ public:
                                          const ChainProgress* progress = nullptr) const;
     std::span<const std::uint8_t, 155> hideHeaderStream() const { return kHeaderMask; }
 
+    // The start values of a message's two chains (seed || hash || seed, and "gesolvy" || seed
+    // || hash || "gesolvy"), for callers that derive both chains together.
+    static SecureBytes xorStartValue(std::span<const std::uint8_t> passwordHash,
+                                     std::string_view messageSeed);
+    static SecureBytes selectorStartValue(std::span<const std::uint8_t> passwordHash,
+                                          std::string_view messageSeed);
+    // The working tables of a message for tableMode, chosen by the shuffle key that the seed and
+    // the selector stream give; the stream needs only its first 64 bytes.
+    static WorkingTables chooseWorkingTables(std::string_view messageSeed,
+                                             std::span<const std::uint8_t> selectorStream,
+                                             std::string_view tableMode);
+
     // The shuffle key of a message: SHA-512(seed || last digest of the selector chain), where
     // that digest is the first 64 bytes of the selector stream read backwards.
     static SecureBytes makeShuffleKey(std::string_view messageSeed,

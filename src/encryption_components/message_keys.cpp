@@ -1,32 +1,34 @@
 #include "message_keys.h"
 
-#include <atomic>
-#include <future>
+#include "sha512_chain.h"
+
+#include <algorithm>
 
 namespace vextrel {
 
-MessageKeys deriveMessageKeys(const Gearbox& gearbox, std::span<const std::uint8_t> passwordHash,
+MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
                               std::string_view messageSeed, std::string_view tableMode,
-                              std::size_t steps, const MessageKeysProgress* progress) {
-    std::atomic<std::size_t> selectorSteps{0};
-    const ChainProgress selectorProgress = [&selectorSteps](std::size_t done) {
-        selectorSteps.store(done, std::memory_order_relaxed);
-    };
-    const ChainProgress xorProgress = [&selectorSteps, progress, steps](std::size_t done) {
-        (*progress)(done + selectorSteps.load(std::memory_order_relaxed), 2 * steps);
-    };
-    // If the XOR chain throws, the future's destructor still waits for the selector chain, so
-    // nothing outlives the hash or the counters it reads.
-    auto selector = std::async(std::launch::async, [&] {
-        return gearbox.makeInitialCipherSubTableData(passwordHash, messageSeed, tableMode, steps,
-                                                     progress ? &selectorProgress : nullptr);
-    });
+                              const KeyDerivation& how) {
+    const std::size_t wanted = std::max<std::size_t>(how.streamBytes, 64);
+    const std::size_t kept = std::min(how.steps, wanted / 64 + (wanted % 64 != 0 ? 1 : 0));
     MessageKeys keys;
-    keys.xorStream = gearbox.makeInitialCipherXorData(passwordHash, messageSeed, steps,
-                                                      progress ? &xorProgress : nullptr);
-    SubTableData sub = selector.get();
-    keys.selectorStream = std::move(sub.selectorStream);
-    keys.tables = std::move(sub.tables);
+    keys.xorStream = SecureBytes::uninitialized(64 * kept);
+    keys.selectorStream = SecureBytes::uninitialized(64 * kept);
+    const SecureBytes xorStart = Gearbox::xorStartValue(passwordHash, messageSeed);
+    const SecureBytes selectorStart = Gearbox::selectorStartValue(passwordHash, messageSeed);
+    const std::size_t total = 2 * how.steps;
+    const ChainProgress onSteps = [&how, total](std::size_t done) { (*how.progress)(done, total); };
+    TwoChains chains;
+    chains.startA = xorStart.span();
+    chains.startB = selectorStart.span();
+    chains.hash = passwordHash;
+    chains.steps = how.steps;
+    chains.outA = keys.xorStream.data();
+    chains.outB = keys.selectorStream.data();
+    chains.kept = kept;
+    chains.progress = how.progress != nullptr ? &onSteps : nullptr;
+    deriveTwoChains(chains, how.kernel);
+    keys.tables = Gearbox::chooseWorkingTables(messageSeed, keys.selectorStream.span(), tableMode);
     return keys;
 }
 

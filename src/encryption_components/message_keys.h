@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -21,12 +22,27 @@ struct MessageKeys {
 // Steps both chains have done together, of 2 * steps.
 using MessageKeysProgress = std::function<void(std::size_t stepsDone, std::size_t stepsTotal)>;
 
-// Derives both streams of a message at the same time, the selector chain on a second thread
-// and the XOR chain on the calling one, so that a message costs the time of one chain rather
-// than two. The chains only read the password hash; the caller may wipe it once this returns.
-// progress, when given, is called on the calling thread only, every few thousand steps.
-MessageKeys deriveMessageKeys(const Gearbox& gearbox, std::span<const std::uint8_t> passwordHash,
+// For KeyDerivation::streamBytes: the whole of both streams.
+inline constexpr std::size_t kWholeStreams = std::numeric_limits<std::size_t>::max();
+
+struct KeyDerivation {
+    std::size_t steps = kStreamSteps;
+    // How many bytes of each stream the message reads. A stream is its chain reversed, so its
+    // first bytes come from the chain's last digests: only those are kept, and a short text
+    // holds a few kilobytes of stream rather than two whole streams. The shuffle key needs the
+    // first 64 bytes, so at least those are kept.
+    std::size_t streamBytes = kWholeStreams;
+    ChainKernel kernel = ChainKernel::measured;
+    // Called on the calling thread only, every few thousand steps; may throw to stop.
+    const MessageKeysProgress* progress = nullptr;
+};
+
+// Derives both streams of a message at the same time (two threads or two lanes of one vector
+// register, whichever this processor runs faster), so that a message costs the time of one
+// chain rather than two, and chooses its working tables for tableMode. The chains only read
+// the password hash; the caller may wipe it once this returns.
+MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
                               std::string_view messageSeed, std::string_view tableMode,
-                              std::size_t steps, const MessageKeysProgress* progress = nullptr);
+                              const KeyDerivation& how);
 
 } // namespace vextrel

@@ -13,8 +13,13 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <stdexcept>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -113,13 +118,15 @@ inline void step(WipedContext& c, const StepBlocks& blocks) {
 }
 
 void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t steps,
-               std::uint8_t* out, const ChainProgress* progress) {
+               std::uint8_t* out, const ChainProgress* progress, std::size_t kept) {
     StepBlocks blocks(key);
     std::memcpy(blocks.bytes.data(), first, kDigestSize);
     WipedContext c;
     for (std::size_t i = 2; i <= steps; ++i) {
         step(c, blocks);
-        storeReversed(c.ctx.h, out + kDigestSize * (steps - i));
+        if (steps - i < kept) {
+            storeReversed(c.ctx.h, out + kDigestSize * (steps - i));
+        }
         for (int w = 0; w < 8; ++w) {
             storeBigEndian(c.ctx.h[w], blocks.bytes.data() + 8 * w);
         }
@@ -131,12 +138,14 @@ void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t s
 }
 
 void genericChain(const std::uint8_t* first, std::span<const std::uint8_t> key, std::size_t steps,
-                  std::uint8_t* out) {
+                  std::uint8_t* out, std::size_t kept) {
     std::array<std::uint8_t, kDigestSize> prev{};
     std::memcpy(prev.data(), first, kDigestSize);
     for (std::size_t i = 2; i <= steps; ++i) {
         digestOnce(prev, key, prev.data());
-        storeReversedBytes(prev.data(), out + kDigestSize * (steps - i));
+        if (steps - i < kept) {
+            storeReversedBytes(prev.data(), out + kDigestSize * (steps - i));
+        }
     }
     secureWipe(prev.data(), prev.size());
 }
@@ -144,17 +153,20 @@ void genericChain(const std::uint8_t* first, std::span<const std::uint8_t> key, 
 } // namespace
 
 void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
-                         std::size_t steps, std::uint8_t* out, const ChainProgress* progress) {
+                         std::size_t steps, std::uint8_t* out, const ChainProgress* progress,
+                         std::size_t kept) {
     if (steps == 0) {
         return;
     }
     std::array<std::uint8_t, kDigestSize> first{};
     digestOnce(start, hash, first.data());
-    storeReversedBytes(first.data(), out + kDigestSize * (steps - 1));
+    if (steps - 1 < kept) {
+        storeReversedBytes(first.data(), out + kDigestSize * (steps - 1));
+    }
     if (hash.size() == kDigestSize) {
-        fastChain(first.data(), hash.data(), steps, out, progress);
+        fastChain(first.data(), hash.data(), steps, out, progress, kept);
     } else {
-        genericChain(first.data(), hash, steps, out);
+        genericChain(first.data(), hash, steps, out, kept);
     }
     secureWipe(first.data(), first.size());
     if (progress != nullptr) {
@@ -169,8 +181,8 @@ bool chainPairAvailable() noexcept {
 bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
                              std::span<const std::uint8_t> startB,
                              std::span<const std::uint8_t> hash, std::size_t steps,
-                             std::uint8_t* outA, std::uint8_t* outB,
-                             const ChainProgress* progress) {
+                             std::uint8_t* outA, std::uint8_t* outB, const ChainProgress* progress,
+                             std::size_t kept) {
     if (!chainPairAvailable() || hash.size() != kDigestSize) {
         return false;
     }
@@ -183,13 +195,151 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
     const WipeOnExit wipeB{firstB.data(), firstB.size()};
     digestOnce(startA, hash, firstA.data());
     digestOnce(startB, hash, firstB.data());
-    storeReversedBytes(firstA.data(), outA + kDigestSize * (steps - 1));
-    storeReversedBytes(firstB.data(), outB + kDigestSize * (steps - 1));
-    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), steps, outA, outB, progress);
+    if (steps - 1 < kept) {
+        storeReversedBytes(firstA.data(), outA + kDigestSize * (steps - 1));
+        storeReversedBytes(firstB.data(), outB + kDigestSize * (steps - 1));
+    }
+    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), steps, outA, outB, progress,
+                            kept);
     if (progress != nullptr) {
         (*progress)(steps);
     }
     return true;
+}
+
+namespace {
+
+// Thrown inside the second thread's chain when the calling thread's chain has stopped.
+struct PartnerStopped {};
+
+void twoThreads(const TwoChains& c) {
+    std::atomic<std::size_t> stepsB{0};
+    std::atomic<bool> abandon{false};
+    const ChainProgress onB = [&](std::size_t done) {
+        stepsB.store(done, std::memory_order_relaxed);
+        if (abandon.load(std::memory_order_relaxed)) {
+            throw PartnerStopped{};
+        }
+    };
+    const ChainProgress onA = [&](std::size_t done) {
+        (*c.progress)(done + stepsB.load(std::memory_order_relaxed));
+    };
+    auto b = std::async(std::launch::async, [&] {
+        deriveReversedChain(c.startB, c.hash, c.steps, c.outB, &onB, c.kept);
+    });
+    try {
+        deriveReversedChain(c.startA, c.hash, c.steps, c.outA, c.progress ? &onA : nullptr, c.kept);
+    } catch (...) {
+        abandon.store(true, std::memory_order_relaxed);
+        try {
+            b.get();
+        } catch (...) {
+        }
+        throw;
+    }
+    b.get();
+}
+
+void pairedOnThisThread(const TwoChains& c) {
+    const ChainProgress onBoth = [&c](std::size_t done) { (*c.progress)(2 * done); };
+    if (!deriveReversedChainPair(c.startA, c.startB, c.hash, c.steps, c.outA, c.outB,
+                                 c.progress ? &onBoth : nullptr, c.kept)) {
+        throw std::logic_error("paired chains are not available");
+    }
+}
+
+// Long enough to be measured to a few per cent, short enough (a few milliseconds in all) to
+// cost a text message next to nothing.
+constexpr std::size_t kMeasuredSteps = 1024;
+constexpr int kMeasuredRounds = 3;
+
+double timeTwoChains(ChainKernel kernel, std::span<std::uint8_t> outA,
+                     std::span<std::uint8_t> outB) {
+    std::array<std::uint8_t, kDigestSize> startA{}, startB{}, key{};
+    startB.fill(0x5C);
+    key.fill(0x36);
+    const TwoChains c{startA, startB, key, kMeasuredSteps, outA.data(), outB.data(), 1, nullptr};
+    const auto begin = std::chrono::steady_clock::now();
+    if (kernel == ChainKernel::paired) {
+        pairedOnThisThread(c);
+    } else {
+        twoThreads(c);
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+ChainKernelChoice measureKernels() {
+    ChainKernelChoice choice;
+    choice.steps = kMeasuredSteps;
+    if (!chainPairAvailable()) {
+        return choice;
+    }
+    std::array<std::uint8_t, kDigestSize> outA{}, outB{};
+    double threads = std::numeric_limits<double>::max();
+    double paired = std::numeric_limits<double>::max();
+    // The best of a few alternating rounds: a moment of load on the machine counts once at
+    // most, and both kernels see the same clock speed.
+    for (int round = 0; round < kMeasuredRounds; ++round) {
+        threads = std::min(threads, timeTwoChains(ChainKernel::twoThreads, outA, outB));
+        paired = std::min(paired, timeTwoChains(ChainKernel::paired, outA, outB));
+    }
+    choice.twoThreadsMicroseconds = threads;
+    choice.pairedMicroseconds = paired;
+    // The paired kernel leaves the other core to the cipher pass, the check chain and the disk,
+    // so a tie goes to it.
+    choice.kernel = paired <= threads * 1.03 ? ChainKernel::paired : ChainKernel::twoThreads;
+    return choice;
+}
+
+} // namespace
+
+const ChainKernelChoice& measuredChainKernel() {
+    static const ChainKernelChoice choice = measureKernels();
+    return choice;
+}
+
+ChainKernel resolveChainKernel(ChainKernel wanted) {
+    switch (wanted) {
+    case ChainKernel::paired:
+        return chainPairAvailable() ? ChainKernel::paired : ChainKernel::twoThreads;
+    case ChainKernel::twoThreads:
+        return ChainKernel::twoThreads;
+    case ChainKernel::measured:
+        break;
+    }
+    return measuredChainKernel().kernel;
+}
+
+const char* chainKernelName(ChainKernel kernel) noexcept {
+    switch (kernel) {
+    case ChainKernel::measured:
+        return "measured";
+    case ChainKernel::twoThreads:
+        return "two threads";
+    case ChainKernel::paired:
+        return "paired vector";
+    }
+    return "?";
+}
+
+void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
+    if (chains.hash.size() != kDigestSize) {
+        // Only tests use other hash lengths; no kernel of ours speeds them up.
+        const ChainProgress onB = [&chains](std::size_t done) {
+            (*chains.progress)(chains.steps + done);
+        };
+        deriveReversedChain(chains.startA, chains.hash, chains.steps, chains.outA, chains.progress,
+                            chains.kept);
+        deriveReversedChain(chains.startB, chains.hash, chains.steps, chains.outB,
+                            chains.progress ? &onB : nullptr, chains.kept);
+        return;
+    }
+    if (resolveChainKernel(kernel) == ChainKernel::paired) {
+        pairedOnThisThread(chains);
+    } else {
+        twoThreads(chains);
+    }
 }
 
 void referenceChain(std::span<const std::uint8_t, 64> start, std::span<const std::uint8_t, 64> key,

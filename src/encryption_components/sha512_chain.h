@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 
 namespace vextrel {
@@ -10,13 +11,19 @@ namespace vextrel {
 // Called from the deriving thread every few thousand steps with the number of steps done.
 using ChainProgress = std::function<void(std::size_t stepsDone)>;
 
+// For `kept` below: every digest of the chain.
+inline constexpr std::size_t kAllDigests = std::numeric_limits<std::size_t>::max();
+
 // The hash chain under every cipher stream:
 //   d1 = SHA-512(start || hash), di = SHA-512(d(i-1) || hash) for i = 2..steps,
-// written as the byte-reversed concatenation d1 || ... || d(steps) into out, which must hold
-// 64 * steps bytes. Digest i therefore lands, reversed, at offset 64 * (steps - i).
+// written as the byte-reversed concatenation d1 || ... || d(steps) into out. Digest i therefore
+// lands, reversed, at offset 64 * (steps - i).
+// A message reads only the start of its stream, which comes from the chain's last digests: only
+// the last min(kept, steps) digests are written, so out must hold 64 * min(kept, steps) bytes,
+// and they are the same bytes as the start of the whole stream.
 void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
                          std::size_t steps, std::uint8_t* out,
-                         const ChainProgress* progress = nullptr);
+                         const ChainProgress* progress = nullptr, std::size_t kept = kAllDigests);
 
 // Derives two chains that share one 64-byte hash, each as deriveReversedChain would, both on
 // the calling thread at once. Returns false, having done nothing, when this processor lacks the
@@ -25,10 +32,55 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
                              std::span<const std::uint8_t> startB,
                              std::span<const std::uint8_t> hash, std::size_t steps,
                              std::uint8_t* outA, std::uint8_t* outB,
-                             const ChainProgress* progress = nullptr);
+                             const ChainProgress* progress = nullptr,
+                             std::size_t kept = kAllDigests);
 
 // Whether deriveReversedChainPair can run here.
 bool chainPairAvailable() noexcept;
+
+// How the two chains of a message or a file generation are derived. Which is faster depends on
+// the processor (the vector kernel beats two threads on some, loses on others), so by default
+// it is measured.
+enum class ChainKernel {
+    measured,   // the faster of the two below on this processor, measured once per process
+    twoThreads, // one scalar chain on the calling thread, the other on a second thread
+    paired,     // both chains in the lanes of one vector register, on the calling thread
+};
+
+// What the first measurement in this process found: the time of `steps` steps of both chains
+// with each kernel (paired is 0 where the processor lacks it) and the kernel chosen.
+struct ChainKernelChoice {
+    ChainKernel kernel = ChainKernel::twoThreads;
+    std::size_t steps = 0;
+    double twoThreadsMicroseconds = 0;
+    double pairedMicroseconds = 0;
+};
+
+// Measures both kernels for a few milliseconds at the first call (thread-safe), then returns
+// the same answer for the life of the process.
+const ChainKernelChoice& measuredChainKernel();
+
+// The kernel that will run for `wanted`: measured becomes the measured choice, and paired
+// becomes twoThreads where the processor cannot pair chains.
+ChainKernel resolveChainKernel(ChainKernel wanted);
+
+const char* chainKernelName(ChainKernel kernel) noexcept;
+
+// Two chains that share one 64-byte hash, derived with one kernel. progress, when given, is
+// called on the calling thread only, with the steps both chains have done together (of
+// 2 * steps); if it throws, the other chain is stopped and waited for before the exception
+// leaves. With another hash length the chains run one after the other on the calling thread.
+struct TwoChains {
+    std::span<const std::uint8_t> startA;
+    std::span<const std::uint8_t> startB;
+    std::span<const std::uint8_t> hash;
+    std::size_t steps = 0;
+    std::uint8_t* outA = nullptr; // 64 * min(kept, steps) bytes each
+    std::uint8_t* outB = nullptr;
+    std::size_t kept = kAllDigests;
+    const ChainProgress* progress = nullptr;
+};
+void deriveTwoChains(const TwoChains& chains, ChainKernel kernel = ChainKernel::measured);
 
 // The reference the benchmarks compare against: a bare chain of `steps` SHA-512 steps over a
 // 64-byte value and a 64-byte key, done the fastest way this platform offers, writing nothing

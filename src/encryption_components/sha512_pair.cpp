@@ -328,7 +328,7 @@ VEXTREL_PAIR_INLINE void storeReversed(const Lanes* h, std::uint8_t* a, std::uin
 VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t* firstB,
                                  const std::array<std::uint64_t, 8>& key, std::size_t steps,
                                  std::uint8_t* outA, std::uint8_t* outB,
-                                 const ChainProgress* progress) {
+                                 const ChainProgress* progress, std::size_t kept) {
     FixedInputs k;
     Lanes h[8];
     const WipeOnExit wipeTerms{&k, sizeof k};
@@ -385,8 +385,10 @@ VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t*
         0;
     for (std::size_t i = 2; i <= steps; ++i) {
         step(h, k, std::make_integer_sequence<int, 8>{});
-        const std::size_t at = 64 * (steps - i);
-        storeReversed(h, outA + at, outB + at, aligned);
+        if (steps - i < kept) {
+            const std::size_t at = 64 * (steps - i);
+            storeReversed(h, outA + at, outB + at, aligned);
+        }
         if (progress != nullptr && i % kProgressEvery == 0) {
             (*progress)(i);
         }
@@ -404,13 +406,13 @@ bool chainPairKernelAvailable() noexcept {
 
 void chainPairKernel(const std::uint8_t* firstA, const std::uint8_t* firstB,
                      const std::uint8_t* key, std::size_t steps, std::uint8_t* outA,
-                     std::uint8_t* outB, const ChainProgress* progress) {
+                     std::uint8_t* outB, const ChainProgress* progress, std::size_t kept) {
     std::array<std::uint64_t, 8> keyWords{};
     const WipeOnExit wipeKey{keyWords.data(), sizeof keyWords};
     for (std::size_t i = 0; i < 8; ++i) {
         keyWords[i] = loadBigEndian(key + 8 * i);
     }
-    runPair(firstA, firstB, keyWords, steps, outA, outB, progress);
+    runPair(firstA, firstB, keyWords, steps, outA, outB, progress, kept);
 }
 
 #else
@@ -420,7 +422,7 @@ bool chainPairKernelAvailable() noexcept {
 }
 
 void chainPairKernel(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                     std::uint8_t*, std::uint8_t*, const ChainProgress*) {}
+                     std::uint8_t*, std::uint8_t*, const ChainProgress*, std::size_t) {}
 
 #endif
 

@@ -1,6 +1,7 @@
 #include "stream_generations.h"
 
 #include "file_format.h"
+#include "message_keys.h"
 #include "sha512_chain.h"
 
 #include <algorithm>
@@ -14,33 +15,25 @@ struct DerivationStopped {};
 
 } // namespace
 
-StreamGenerations::StreamGenerations(const Gearbox& gearbox,
-                                     std::span<const std::uint8_t> passwordHash,
+StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
                                      std::string_view messageSeed, std::string_view tableMode,
-                                     std::size_t steps, bool pairedChains)
-    : gearbox_(gearbox), passwordHash_(passwordHash), steps_(steps),
-      pairedChains_(pairedChains && passwordHash.size() == kPasswordHashSize &&
-                    chainPairAvailable()),
+                                     std::size_t steps, ChainKernel kernel,
+                                     std::uint64_t positionsBound)
+    : passwordHash_(passwordHash), steps_(steps), kernel_(resolveChainKernel(kernel)),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
     }
-    const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
-    auto selector = std::async(std::launch::async, [&] {
-        return gearbox_.makeInitialCipherSubTableData(passwordHash_.span(), messageSeed, tableMode,
-                                                      steps_, &stopCheck);
-    });
-    try {
-        current_.xorStream =
-            gearbox_.makeInitialCipherXorData(passwordHash_.span(), messageSeed, steps_);
-    } catch (...) {
-        // The selector thread is joined on the way out; it need not finish its chain first.
-        cancelled_.store(true, std::memory_order_relaxed);
-        throw;
+    KeyDerivation how;
+    how.steps = steps;
+    how.kernel = kernel_;
+    if (positionsBound < usable_) {
+        how.streamBytes = kRenewalSeedSize + static_cast<std::size_t>(positionsBound);
     }
-    SubTableData sub = selector.get();
-    current_.selectorStream = std::move(sub.selectorStream);
-    tables_ = std::move(sub.tables);
+    MessageKeys keys = deriveMessageKeys(passwordHash_.span(), messageSeed, tableMode, how);
+    current_.xorStream = std::move(keys.xorStream);
+    current_.selectorStream = std::move(keys.selectorStream);
+    tables_ = std::move(keys.tables);
 }
 
 StreamGenerations::~StreamGenerations() {
@@ -49,12 +42,10 @@ StreamGenerations::~StreamGenerations() {
 
 void StreamGenerations::stopBackground() noexcept {
     cancelled_.store(true, std::memory_order_relaxed);
-    for (auto* f : {&nextXor_, &nextSelector_}) {
-        if (f->valid()) {
-            try {
-                f->get();
-            } catch (...) {
-            }
+    if (nextDerivation_.valid()) {
+        try {
+            nextDerivation_.get();
+        } catch (...) {
         }
     }
 }
@@ -75,7 +66,7 @@ void StreamGenerations::stopIfCancelled() const {
 // A subsequent stream is the chain over its start value; deriving it straight into a buffer
 // kept from two generations back gives the same bytes as makeSubsequentCipherData.
 void StreamGenerations::startNext() {
-    if (nextXor_.valid()) {
+    if (nextDerivation_.valid()) {
         return;
     }
     const std::size_t length = 64 * steps_;
@@ -84,37 +75,27 @@ void StreamGenerations::startNext() {
             *buffer = SecureBytes::uninitialized(length);
         }
     }
-    SecureBytes xorSeed(current_.xorStream.data(), kRenewalSeedSize);
-    SecureBytes selectorSeed(current_.selectorStream.data(), kRenewalSeedSize);
-    if (pairedChains_) {
-        nextXor_ = std::async(std::launch::async, &StreamGenerations::derivePaired, this,
-                              std::move(xorSeed), std::move(selectorSeed));
-        return;
-    }
-    auto derive = [this](SecureBytes renewalSeed, std::uint8_t* out) {
-        const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
-        deriveReversedChain(renewalSeed.span(), passwordHash_.span(), steps_, out, &stopCheck);
-    };
-    nextXor_ = std::async(std::launch::async, derive, std::move(xorSeed), next_.xorStream.data());
-    nextSelector_ = std::async(std::launch::async, derive, std::move(selectorSeed),
-                               next_.selectorStream.data());
-}
-
-void StreamGenerations::derivePaired(SecureBytes xorStart, SecureBytes selectorStart) {
-    const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
-    if (!deriveReversedChainPair(xorStart.span(), selectorStart.span(), passwordHash_.span(),
-                                 steps_, next_.xorStream.data(), next_.selectorStream.data(),
-                                 &stopCheck)) {
-        throw std::logic_error("paired chains are not available");
-    }
+    nextDerivation_ = std::async(
+        std::launch::async,
+        [this](SecureBytes xorSeed, SecureBytes selectorSeed) {
+            const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
+            TwoChains chains;
+            chains.startA = xorSeed.span();
+            chains.startB = selectorSeed.span();
+            chains.hash = passwordHash_.span();
+            chains.steps = steps_;
+            chains.outA = next_.xorStream.data();
+            chains.outB = next_.selectorStream.data();
+            chains.progress = &stopCheck;
+            deriveTwoChains(chains, kernel_);
+        },
+        SecureBytes(current_.xorStream.data(), kRenewalSeedSize),
+        SecureBytes(current_.selectorStream.data(), kRenewalSeedSize));
 }
 
 void StreamGenerations::moveToNext() {
     startNext();
-    nextXor_.get();
-    if (nextSelector_.valid()) {
-        nextSelector_.get();
-    }
+    nextDerivation_.get();
     std::swap(current_, next_);
     ++currentIndex_;
     if (positionsNeeded_ > (currentIndex_ + 1) * usable_) {
@@ -131,8 +112,13 @@ StreamGenerations::Window StreamGenerations::at(std::uint64_t position) {
     }
     const std::uint64_t offset = position % usable_;
     const std::size_t at = kRenewalSeedSize + static_cast<std::size_t>(offset);
+    // A generation kept short for a short file ends where that file's positions end.
+    const std::size_t kept = current_.xorStream.size();
+    if (at >= kept) {
+        throw std::logic_error("a stream position beyond the positions the file was said to need");
+    }
     return {current_.selectorStream.data() + at, current_.xorStream.data() + at,
-            static_cast<std::size_t>(usable_ - offset)};
+            std::min(static_cast<std::size_t>(usable_ - offset), kept - at)};
 }
 
 void StreamGenerations::encipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position) {

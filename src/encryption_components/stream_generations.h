@@ -16,18 +16,24 @@ namespace vextrel {
 // generation p / usable() of both streams at byte 32 + p % usable(); generation g + 1 of each
 // stream is derived from the first 32 bytes of its generation g.
 //
-// The chains are the floor of a file's cost. Generation 0 is derived with one thread per kind,
-// while nothing else runs. Generation g + 1 is derived in the background while generation g is
-// in use: where the processor can carry two chains in one, both kinds on one thread, which
-// leaves the other core to the cipher pass, the check chain and the disk; elsewhere one thread
-// per kind.
-// Only generations that cipher positions below positionsNeeded() fall into are derived.
+// The chains are the floor of a file's cost. Both kinds of a generation are derived together
+// with the chain kernel this processor runs fastest (two threads, or both chains in one vector
+// register, which leaves the other core to the cipher pass, the check chain and the disk).
+// Generation 0 is derived while nothing else runs; generation g + 1 in the background while
+// generation g is in use. Only generations that cipher positions below positionsNeeded() fall
+// into are derived, and a file that ends inside generation 0 keeps only the stream bytes its
+// positions read.
 class StreamGenerations {
 public:
     // Derives generation 0 of both streams and chooses the working tables for tableMode.
-    StreamGenerations(const Gearbox& gearbox, std::span<const std::uint8_t> passwordHash,
-                      std::string_view messageSeed, std::string_view tableMode, std::size_t steps,
-                      bool pairedChains = true);
+    // positionsBound: no more cipher positions than this will be asked for (a file's length
+    // tells); generation 0 then keeps only the stream bytes they read.
+    StreamGenerations(std::span<const std::uint8_t> passwordHash, std::string_view messageSeed,
+                      std::string_view tableMode, std::size_t steps,
+                      ChainKernel kernel = ChainKernel::measured,
+                      std::uint64_t positionsBound = kUnboundedPositions);
+
+    static constexpr std::uint64_t kUnboundedPositions = ~std::uint64_t{0};
     // Stops and waits for any derivation still running.
     ~StreamGenerations();
     StreamGenerations(const StreamGenerations&) = delete;
@@ -61,15 +67,13 @@ private:
         SecureBytes selectorStream;
     };
     void startNext();
-    void derivePaired(SecureBytes xorStart, SecureBytes selectorStart);
     void moveToNext();
     void stopBackground() noexcept;
     void stopIfCancelled() const;
 
-    const Gearbox& gearbox_;
     SecureBytes passwordHash_;
     std::size_t steps_;
-    bool pairedChains_;
+    ChainKernel kernel_;
     std::uint64_t usable_;
     WorkingTables tables_;
     Generation current_;
@@ -78,9 +82,8 @@ private:
     Generation next_;
     std::uint64_t currentIndex_ = 0;
     std::uint64_t positionsNeeded_ = 0;
-    // The derivation of the next generation: one future for both kinds, or one per kind.
-    std::future<void> nextXor_;
-    std::future<void> nextSelector_;
+    // The derivation of the next generation, both kinds.
+    std::future<void> nextDerivation_;
     std::atomic<bool> cancelled_{false};
 };
 

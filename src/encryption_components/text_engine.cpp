@@ -77,14 +77,18 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-MessageKeys deriveKeys(const Gearbox& gearbox, const SecureBytes& passwordHash,
-                       std::string_view messageSeed, std::string_view tableMode, std::size_t steps,
+// Keys for a body of bodySize bytes: only the stream bytes it reads are kept.
+MessageKeys deriveKeys(const SecureBytes& passwordHash, std::string_view messageSeed,
+                       std::string_view tableMode, std::size_t steps, std::size_t bodySize,
                        ProgressReporter& reporter) {
     const MessageKeysProgress onSteps = [&reporter](std::size_t done, std::size_t total) {
         reporter.report(TextStage::keyDerivation, done, total);
     };
-    MessageKeys keys = deriveMessageKeys(gearbox, passwordHash.span(), messageSeed, tableMode,
-                                         steps, reporter.active() ? &onSteps : nullptr);
+    KeyDerivation how;
+    how.steps = steps;
+    how.streamBytes = bodySize;
+    how.progress = reporter.active() ? &onSteps : nullptr;
+    MessageKeys keys = deriveMessageKeys(passwordHash.span(), messageSeed, tableMode, how);
     reporter.report(TextStage::keyDerivation, 2 * steps, 2 * steps);
     return keys;
 }
@@ -143,10 +147,7 @@ TextResult TextEngine::textEncryptor(TextArguments& arguments) const noexcept {
 TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain) const {
     ProgressReporter reporter(progress_);
     const std::string messageSeed = gearbox_.generateRandomString(messageSeedLength_);
-    const MessageKeys keys =
-        deriveKeys(gearbox_, passwordHash, messageSeed, kEncryptTableMode, streamSteps_, reporter);
-    passwordHash.wipe();
-
+    // The lead-in comes first: its length tells how much of the streams the body reads.
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     SecureBytes leadIn;
     {
@@ -157,6 +158,9 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
         leadIn.append(chainSeed.span());
     }
     const std::size_t bodySize = leadIn.size() + plain.size();
+    const MessageKeys keys =
+        deriveKeys(passwordHash, messageSeed, kEncryptTableMode, streamSteps_, bodySize, reporter);
+    passwordHash.wipe();
     const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
 
     std::array<std::uint8_t, kMessageSeedLength> header{};
@@ -252,7 +256,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
 
     ProgressReporter reporter(progress_);
     const MessageKeys keys =
-        deriveKeys(gearbox_, passwordHash, messageSeed, "dec", streamSteps_, reporter);
+        deriveKeys(passwordHash, messageSeed, "dec", streamSteps_, body.size(), reporter);
     passwordHash.wipe();
 
     TextResult result;

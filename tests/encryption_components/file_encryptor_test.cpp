@@ -109,15 +109,18 @@ TEST_F(FileEncryptor, SixteenMillionBytesUseASecondGenerationOfBothStreams) {
     EXPECT_TRUE(readFile(back) == plain);
 }
 
-// Later generations come from one thread carrying both kinds where the processor allows, and
-// from one thread per kind elsewhere: both give the format's bytes, and each reads the other's.
+// Generations come from two threads or from one thread carrying both kinds, whichever the
+// processor runs faster: both give the format's bytes, and each reads the other's. (Where the
+// processor cannot pair chains, both engines run on two threads.)
 TEST_F(FileEncryptor, GenerationsDerivedPerKindOrPairedGiveTheSameFormat) {
     const fs::path input = makeInput("plain.bin", 700'000); // about eleven generations
     const SecureBytes hash = hashOf("correct horse");
     FileEngineOptions perKind = quickOptions();
-    perKind.pairedChains = false;
+    perKind.chainKernel = ChainKernel::twoThreads;
+    FileEngineOptions pairedKind = quickOptions();
+    pairedKind.chainKernel = ChainKernel::paired;
     const FileEngine separate(perKind);
-    const FileEngine paired(quickOptions());
+    const FileEngine paired(pairedKind);
 
     const fs::path target = out() / "plain.bin.vextrel";
     ASSERT_EQ(separate.chunkEncryptor(hash.span(), input, target), encryptedLine(input, target));
