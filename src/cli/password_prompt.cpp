@@ -31,15 +31,6 @@ SecureBytes lockedLineBuffer() {
     return line;
 }
 
-// Takes the next byte of a line; false when the line is already too long to take it.
-bool take(SecureBytes& line, std::uint8_t byte) {
-    if (line.size() == kLineCapacity) {
-        return false;
-    }
-    line.push_back(byte);
-    return true;
-}
-
 #ifdef _WIN32
 int openForReading(const std::string& path) {
     return _open(path.c_str(), _O_RDONLY | _O_BINARY);
@@ -130,6 +121,15 @@ PasswordLine askConsolePassword(const std::string& prompt) {
 }
 
 #else
+
+// Takes the next byte of a line; false when the line is already too long to take it.
+bool take(SecureBytes& line, std::uint8_t byte) {
+    if (line.size() == kLineCapacity) {
+        return false;
+    }
+    line.push_back(byte);
+    return true;
+}
 
 // Restores the terminal even when reading fails part-way.
 class EchoOff {
