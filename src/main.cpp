@@ -1,4 +1,5 @@
 #include "my_app.h"
+#include "process_protection.h"
 #include "start_up.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Before any password is typed: a crash must not leave it, its hash or a text in a dump.
+    vextrel::keepOutOfCrashDumps();
     // The program reads no command line: Qt is given the program name alone, so that options
     // such as -style or -platform cannot change it either.
     static char programName[] = "vextrel";

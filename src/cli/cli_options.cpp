@@ -5,42 +5,66 @@
 namespace vextrel::cli {
 
 const char* const kUsage =
-    R"(Usage:
+    R"usage(Usage:
   vextrel-cli encrypt-text  [--password-file F] [--json]          < plain.txt  > cipher.txt
   vextrel-cli decrypt-text  [--password-file F] [--json]          < cipher.txt > plain.txt
   vextrel-cli encrypt-files --to DIR [--password-file F] [--json] [--progress] FILE...
   vextrel-cli decrypt-files --to DIR [--password-file F] [--json] [--progress] FILE...
+  vextrel-cli verify-files  [--password-file F] [--json] [--progress] FILE.vextrel...
   vextrel-cli --help | --version
 
 Encrypts and decrypts text and files with the same formats as the Vextrel Encryption App, so
 what one makes the other opens.
 
-Text: standard input is read whole as UTF-8 and trimmed of white space at both ends.
+Text: standard input is read as UTF-8 and trimmed of white space at both ends.
   encrypt-text writes one line of ciphertext. decrypt-text writes the plain text; when the
   check value does not match (wrong password, or damaged input) it writes a caution to
   standard error and still writes the text it produced.
+  A text may hold at most 15,750,000 bytes (encrypt-text) or 21,001,468 characters of
+  ciphertext (decrypt-text), with up to 65,536 bytes of white space around it; reading stops
+  at the first byte beyond that. An empty or too long text is refused before the password is
+  asked.
 Files: one encrypted file (name + ".vextrel") or one decrypted file per input is written into
   the folder given with --to. Nothing is ever overwritten or deleted. One line per input is
   printed, in order; a line beginning with "*" reports a failure or a skipped file.
+  verify-files decrypts each .vextrel file without writing any of it anywhere, in the time
+  and memory a decryption takes, and prints "Verified: " and the path when the file is whole
+  and the password right, or else the "*" line a decryption gives. Check a backup and its
+  password this way before you delete the originals:
+      vextrel-cli verify-files --password-file pw.txt backup/*.vextrel && echo all verified
+  In these lines, and in the --progress line, a control character or a byte that is not
+  UTF-8 is shown as \x and two hex digits (a line break as \x0A, an escape as \x1B), and a
+  backslash as \\ (on Windows, where "\" separates folders, it stays single). So every result
+  is one line, and a line begins with "*" only when its file failed.
 
 Options:
   --password-file F  read the password from the first line of F (a trailing line break is
-                     dropped). Without it the password is asked on the terminal, without echo,
-                     twice for encryption. Passwords are never taken from the command line or
-                     the environment. A password has at least 8 characters after trimming.
-  --to DIR           the folder the files are written into (file commands only; required).
-  --json             print the engine's result list as one JSON array of strings, nothing else.
+                     dropped; a line longer than 65,536 bytes is refused). Without it the
+                     password is asked on the terminal, without echo, twice for encryption.
+                     Passwords are never taken from the command line or the environment.
+  --to DIR           the folder the files are written into (encrypt-files, decrypt-files;
+                     required).
+  --json             print the engine's result list as one JSON array of strings, nothing
+                     else, one item per input in input order. It is always valid UTF-8: a
+                     byte that is not UTF-8 is written as \ufffd, a control character as
+                     \u00XX (\n, \r, \t for line break, carriage return, tab).
   --progress         draw a progress line on standard error when it is a terminal.
   --help, --version  print this help or the version.
 
+The password, as in the window: after white space is trimmed from both ends it must be at
+least 8 UTF-16 code units long. A character up to U+FFFF counts 1 (so "é" typed as one
+character counts 1, and eight are needed); one beyond, such as most emoji, counts 2 (so four
+emoji pass).
+
 Exit status:
-  0  success (text "success"; no "*" line in a batch)
-  1  the engine reported a failure, a batch has a "*" line, or standard output could not be
-     written
+  0  success (text "success"; no "*" line in a batch; every file verified)
+  1  the engine reported a failure, a batch has a "*" line, standard output could not be
+     written, or memory ran out
   2  usage or input error: unknown option, missing --to, unreadable password file, password
-     too short or not confirmed, standard input not valid UTF-8
+     line too long, password too short or not confirmed, standard input not valid UTF-8 or
+     longer than a text can be
   3  a text decryption ended with "fail": its check value did not match
-)";
+)usage";
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
     static const std::map<std::string, Command> commands = {
@@ -48,6 +72,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         {"decrypt-text", Command::DecryptText},
         {"encrypt-files", Command::EncryptFiles},
         {"decrypt-files", Command::DecryptFiles},
+        {"verify-files", Command::VerifyFiles},
         {"--help", Command::Help},
         {"-h", Command::Help},
         {"--version", Command::Version},
@@ -68,8 +93,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         }
         return {options, {}};
     }
-    const bool files =
+    const bool writes =
         options.command == Command::EncryptFiles || options.command == Command::DecryptFiles;
+    const bool files = writes || options.command == Command::VerifyFiles;
     bool onlyFilesFollow = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -90,7 +116,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return fail("--password-file needs a file");
             }
             options.passwordFile = args[++i];
-        } else if (a == "--to" && files) {
+        } else if (a == "--to" && writes) {
             if (!hasValue) {
                 return fail("--to needs a folder");
             }
@@ -99,7 +125,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return fail("unknown option '" + a + "'");
         }
     }
-    if (files && !options.writeFolder) {
+    if (writes && !options.writeFolder) {
         return fail("missing --to DIR: the folder the files are written into");
     }
     if (files && options.files.empty()) {

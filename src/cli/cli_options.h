@@ -6,7 +6,15 @@
 
 namespace vextrel::cli {
 
-enum class Command { EncryptText, DecryptText, EncryptFiles, DecryptFiles, Help, Version };
+enum class Command {
+    EncryptText,
+    DecryptText,
+    EncryptFiles,
+    DecryptFiles,
+    VerifyFiles,
+    Help,
+    Version
+};
 
 struct Options {
     Command command = Command::Help;

@@ -1,17 +1,18 @@
 #include "cli_run.h"
 
+#include "bounded_input.h"
 #include "cli_options.h"
 #include "file_engine.h"
 #include "gearbox.h"
 #include "json_output.h"
+#include "line_escaping.h"
 #include "password_prompt.h"
+#include "process_protection.h"
 #include "progress_line.h"
 #include "text_engine.h"
 #include "utf8_text.h"
 
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <optional>
 
 #ifdef _WIN32
@@ -32,10 +33,33 @@ constexpr const char* kDecryptionCaution =
     "wrong (garbled output) or the input was corrupted or tampered with.  The decryption could "
     "be just one character out, it could be out on everything.";
 
+// The text engine's messages for a text it refuses before any work, given here before the
+// password is asked: the same words, whichever side refuses.
+constexpr const char* kTextTooLong =
+    "The system is not designed for this type of input of this length.";
+constexpr const char* kNothingToEncrypt = "Nothing to encrypt.";
+constexpr const char* kNothingToDecrypt = "Something is not right.";
+
 constexpr std::size_t kMinPasswordLength = 8;
 
+// White space around a text that standard input may hold beyond the longest text: a line
+// break at the end, an indented block.
+constexpr std::size_t kWhiteSpaceAllowance = 65'536;
+
+// The longest trimmed text a command can take: for decryption, the ciphertext of the
+// longest body the decryptor accepts.
+std::size_t longestText(bool encrypt) {
+    if (encrypt) {
+        return kTextMaxPlainBytes;
+    }
+    const TextEngine engine;
+    return engine.headerPieceLength() + 4 * ((kTextMaxBodyBytes + 2) / 3) +
+           engine.checkPieceLength();
+}
+
+// Messages may quote what the user gave (an option, a path): escaped like the result lines.
 void error(const std::string& message) {
-    std::fprintf(stderr, "vextrel-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "vextrel-cli: %s\n", escapeForLine(message).c_str());
 }
 
 void printLines(const std::vector<std::string>& lines, bool json) {
@@ -44,8 +68,16 @@ void printLines(const std::vector<std::string>& lines, bool json) {
         return;
     }
     for (const std::string& line : lines) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        std::fputs((escapeForLine(line) + "\n").c_str(), stdout);
+    }
+}
+
+// A one-message result of the text engine: on standard error, or as the JSON list.
+void printTextMessage(const std::string& message, bool json) {
+    if (json) {
+        printLines({message}, true);
+    } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
     }
 }
 
@@ -56,80 +88,107 @@ std::string_view asText(const SecureBytes& bytes) {
 // The password as the screens take it: trimmed, at least 8 UTF-16 code units, and for
 // encryption equal to its (trimmed) confirmation. Empty, with a message printed, otherwise.
 std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) {
-    std::optional<SecureBytes> password;
-    std::optional<SecureBytes> confirmation;
+    PasswordLine password;
+    PasswordLine confirmation;
     if (options.passwordFile) {
         password = readPasswordFile(*options.passwordFile);
-        if (!password) {
+        if (password.status == PasswordLine::Status::Unavailable) {
             error("cannot read the password file " + *options.passwordFile);
             return std::nullopt;
         }
-        confirmation = password;
     } else {
         password = askPassword("Password or passphrase: ");
-        if (!password) {
+        if (password.status == PasswordLine::Status::Unavailable) {
             error("no terminal to ask for the password on; use --password-file");
             return std::nullopt;
         }
-        if (confirm) {
+        if (confirm && password.status == PasswordLine::Status::Read) {
             confirmation = askPassword("Password / passphrase check: ");
-            if (!confirmation) {
+            if (confirmation.status == PasswordLine::Status::Unavailable) {
                 return std::nullopt;
             }
         }
     }
-    if (!isValidUtf8(asText(*password)) || (confirmation && !isValidUtf8(asText(*confirmation)))) {
+    if (password.status == PasswordLine::Status::TooLong ||
+        confirmation.status == PasswordLine::Status::TooLong) {
+        error("the password line is longer than " + std::to_string(kMaxPasswordLineBytes) +
+              " bytes");
+        return std::nullopt;
+    }
+    const bool confirmed = confirm && !options.passwordFile;
+    if (!isValidUtf8(asText(password.bytes)) ||
+        (confirmed && !isValidUtf8(asText(confirmation.bytes)))) {
         error("the password is not valid UTF-8 text");
         return std::nullopt;
     }
-    const std::string_view trimmed = trimmedView(asText(*password));
+    const std::string_view trimmed = trimmedView(asText(password.bytes));
     if (utf16Length(trimmed) < kMinPasswordLength) {
         std::fputs("Password cannot be right, min length is 8.\n", stderr);
         return std::nullopt;
     }
-    if (confirm && trimmed != trimmedView(asText(*confirmation))) {
+    if (confirmed && trimmed != trimmedView(asText(confirmation.bytes))) {
         std::fputs("Password and confirmation need to match for encryption.\n", stderr);
         return std::nullopt;
     }
-    return SecureBytes(trimmed);
+    SecureBytes kept(trimmed);
+    lockInMemory(kept.data(), kept.size());
+    return kept;
 }
 
 SecureBytes hashOf(const SecureBytes& password) {
-    return Gearbox().basicPasswordHash(password.span());
+    SecureBytes hash = Gearbox().basicPasswordHash(password.span());
+    lockInMemory(hash.data(), hash.size());
+    return hash;
 }
 
 int runText(const Options& options) {
     const bool encrypt = options.command == Command::EncryptText;
 #ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (!isValidUtf8(input)) {
+    // Everything that can be said about the text is said before the password is asked.
+    const std::size_t longest = longestText(encrypt);
+    StandardInput input = readStandardInput(longest + kWhiteSpaceAllowance);
+    if (input.status == StandardInput::Status::Failed) {
+        error("cannot read standard input");
+        return kExitUsage;
+    }
+    if (input.status == StandardInput::Status::TooLong) {
+        printTextMessage(kTextTooLong, options.json);
+        return kExitUsage;
+    }
+    if (!isValidUtf8(asText(input.bytes))) {
         error("standard input is not valid UTF-8 text");
         return kExitUsage;
+    }
+    const std::string_view text = trimmedView(asText(input.bytes));
+    if (text.size() > longest) {
+        printTextMessage(kTextTooLong, options.json);
+        return kExitUsage;
+    }
+    if (text.empty()) {
+        printTextMessage(encrypt ? kNothingToEncrypt : kNothingToDecrypt, options.json);
+        return kExitEngineFailure;
     }
     std::optional<SecureBytes> password = obtainPassword(options, encrypt);
     if (!password) {
         return kExitUsage;
     }
-    TextArguments arguments{hashOf(*password), trimWhiteSpace(input)};
+    TextArguments arguments{hashOf(*password), std::string(text)};
     password->clear();
-    secureWipe(input.data(), input.size());
+    input.bytes.clear();
 
     const TextEngine engine;
     const TextResult result =
         encrypt ? engine.textEncryptor(arguments) : engine.textDecryptor(arguments);
     secureWipe(arguments.text.data(), arguments.text.size());
 
+    if (result.size() != 2) {
+        printTextMessage(result.empty() ? std::string() : result[0], options.json);
+        return kExitEngineFailure;
+    }
     if (options.json) {
         printLines(result, true);
-    }
-    if (result.size() != 2) {
-        if (!options.json) {
-            std::fprintf(stderr, "%s\n", result.empty() ? "" : result[0].c_str());
-        }
-        return kExitEngineFailure;
     }
     const bool matched = result[0] == "success";
     if (!matched) {
@@ -146,18 +205,15 @@ int runText(const Options& options) {
 
 int runFiles(const Options& options) {
     const bool encrypt = options.command == Command::EncryptFiles;
+    const bool verify = options.command == Command::VerifyFiles;
     std::optional<SecureBytes> password = obtainPassword(options, encrypt);
     if (!password) {
         return kExitUsage;
     }
-    FileBatchArguments arguments;
-    arguments.passwordHash = hashOf(*password);
-    password->clear();
-    arguments.writeDirectory = std::filesystem::u8path(*options.writeFolder);
+    std::vector<std::filesystem::path> files;
     for (const std::string& file : options.files) {
-        arguments.files.push_back(std::filesystem::u8path(file));
+        files.push_back(std::filesystem::u8path(file));
     }
-    arguments.mode = encrypt ? "encrypt" : "decrypt";
 
     FileEngineOptions engineOptions;
     // A script gains nothing from the pause the window takes between files.
@@ -168,7 +224,20 @@ int runFiles(const Options& options) {
         engineOptions.progress = [&progressLine](const FileProgress& p) { progressLine->show(p); };
     }
     const FileEngine engine(std::move(engineOptions));
-    const std::vector<std::string> lines = engine.manager(arguments);
+    std::vector<std::string> lines;
+    if (verify) {
+        FileVerifyArguments arguments{hashOf(*password), std::move(files)};
+        password->clear();
+        lines = engine.verifier(arguments);
+    } else {
+        FileBatchArguments arguments;
+        arguments.passwordHash = hashOf(*password);
+        password->clear();
+        arguments.writeDirectory = std::filesystem::u8path(*options.writeFolder);
+        arguments.files = std::move(files);
+        arguments.mode = encrypt ? "encrypt" : "decrypt";
+        lines = engine.manager(arguments);
+    }
     if (progressLine) {
         progressLine->finish();
     }
@@ -204,6 +273,7 @@ int runCommand(const Options& options) {
         return runText(options);
     case Command::EncryptFiles:
     case Command::DecryptFiles:
+    case Command::VerifyFiles:
         return runFiles(options);
     }
     return kExitUsage;

@@ -1,10 +1,14 @@
 #include "password_prompt.h"
 
+#include "process_protection.h"
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -15,33 +19,83 @@
 namespace vextrel::cli {
 namespace {
 
-void dropLineBreak(SecureBytes& line) {
+// A line break may follow the longest line: "\r\n".
+constexpr std::size_t kLineCapacity = kMaxPasswordLineBytes + 2;
+
+// One buffer, reserved once and locked, that never reallocates: no copy of a password is left
+// anywhere else.
+SecureBytes lockedLineBuffer() {
+    SecureBytes line;
+    line.reserve(kLineCapacity);
+    lockInMemory(line.data(), line.capacity());
+    return line;
+}
+
+#ifdef _WIN32
+int openForReading(const std::string& path) {
+    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+}
+long readSome(int fd, std::uint8_t* into, std::size_t count) {
+    return _read(fd, into, static_cast<unsigned>(count));
+}
+void closeFile(int fd) {
+    _close(fd);
+}
+#else
+int openForReading(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+long readSome(int fd, std::uint8_t* into, std::size_t count) {
+    ssize_t got = 0;
+    do {
+        got = read(fd, into, count);
+    } while (got < 0 && errno == EINTR);
+    return static_cast<long>(got);
+}
+void closeFile(int fd) {
+    close(fd);
+}
+#endif
+
+PasswordLine finishLine(SecureBytes line, bool complete) {
     if (!line.empty() && line[line.size() - 1] == '\n') {
         line.resize(line.size() - 1);
     }
     if (!line.empty() && line[line.size() - 1] == '\r') {
         line.resize(line.size() - 1);
     }
+    if (!complete || line.size() > kMaxPasswordLineBytes) {
+        return {PasswordLine::Status::TooLong, {}};
+    }
+    return {PasswordLine::Status::Read, std::move(line)};
 }
 
 #ifdef _WIN32
 
-std::optional<SecureBytes> askConsolePassword(const std::string& prompt) {
+PasswordLine askConsolePassword(const std::string& prompt) {
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return {};
     }
     DWORD mode = 0;
     GetConsoleMode(in, &mode);
     SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
     std::fputs(prompt.c_str(), stderr);
-    SecureBytes line;
+    // UTF-16 needs at most as many units as UTF-8 has bytes.
+    SecureBytes wide;
+    wide.reserve(kLineCapacity * sizeof(wchar_t));
+    lockInMemory(wide.data(), wide.capacity());
     wchar_t buffer[256];
     DWORD got = 0;
-    SecureBytes wide;
+    bool fits = true;
     while (ReadConsoleW(in, buffer, 256, &got, nullptr) && got > 0) {
-        wide.append(reinterpret_cast<const std::uint8_t*>(buffer), got * sizeof(wchar_t));
+        const std::size_t bytes = got * sizeof(wchar_t);
+        if (wide.size() + bytes > wide.capacity()) {
+            fits = false;
+        } else {
+            wide.append(reinterpret_cast<const std::uint8_t*>(buffer), bytes);
+        }
         if (buffer[got - 1] == L'\n') {
             break;
         }
@@ -50,17 +104,32 @@ std::optional<SecureBytes> askConsolePassword(const std::string& prompt) {
     SetConsoleMode(in, mode);
     CloseHandle(in);
     std::fputs("\n", stderr);
+    if (!fits) {
+        return {PasswordLine::Status::TooLong, {}};
+    }
     const int wchars = static_cast<int>(wide.size() / sizeof(wchar_t));
     const auto* w = reinterpret_cast<const wchar_t*>(wide.data());
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, w, wchars, nullptr, 0, nullptr, nullptr);
+    if (bytes < 0 || static_cast<std::size_t>(bytes) > kLineCapacity) {
+        return {PasswordLine::Status::TooLong, {}};
+    }
+    SecureBytes line = lockedLineBuffer();
     line.resize(static_cast<std::size_t>(bytes));
     WideCharToMultiByte(CP_UTF8, 0, w, wchars, reinterpret_cast<char*>(line.data()), bytes, nullptr,
                         nullptr);
-    dropLineBreak(line);
-    return line;
+    return finishLine(std::move(line), true);
 }
 
 #else
+
+// Takes the next byte of a line; false when the line is already too long to take it.
+bool take(SecureBytes& line, std::uint8_t byte) {
+    if (line.size() == kLineCapacity) {
+        return false;
+    }
+    line.push_back(byte);
+    return true;
+}
 
 // Restores the terminal even when reading fails part-way.
 class EchoOff {
@@ -92,48 +161,68 @@ private:
 } // namespace
 
 #ifndef _WIN32
-std::optional<SecureBytes> askPassword(const std::string& prompt) {
+PasswordLine askPassword(const std::string& prompt) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        return {};
     }
-    SecureBytes line;
+    SecureBytes line = lockedLineBuffer();
+    bool fits = true;
     {
         (void)!write(fd, prompt.data(), prompt.size());
         EchoOff quiet(fd);
         std::uint8_t c = 0;
+        // A line too long is still read to its end, so that its rest does not stay behind
+        // in the terminal's input.
         while (read(fd, &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
+            fits = fits && take(line, c);
         }
         c = 0;
     }
     (void)!write(fd, "\n", 1);
     close(fd);
-    dropLineBreak(line);
-    return line;
+    return finishLine(std::move(line), fits);
 }
 #else
-std::optional<SecureBytes> askPassword(const std::string& prompt) {
+PasswordLine askPassword(const std::string& prompt) {
     return askConsolePassword(prompt);
 }
 #endif
 
-std::optional<SecureBytes> readPasswordFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+PasswordLine readPasswordFile(const std::string& path) {
+    const int fd = openForReading(path);
+    if (fd < 0) {
+        return {};
     }
-    SecureBytes line;
-    char c = 0;
-    while (in.get(c) && c != '\n') {
-        line.push_back(static_cast<std::uint8_t>(c));
+    // Read straight into the locked line, never through a stdio buffer that would keep a copy.
+    SecureBytes line = lockedLineBuffer();
+    bool complete = false;
+    bool failed = false;
+    while (line.size() < kLineCapacity && !complete) {
+        const std::size_t start = line.size();
+        line.resize(kLineCapacity);
+        const long got = readSome(fd, line.data() + start, kLineCapacity - start);
+        line.resize(start + (got > 0 ? static_cast<std::size_t>(got) : 0));
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0) {
+            complete = true; // the file ends: its last line needs no line break
+            break;
+        }
+        const auto* end = static_cast<const std::uint8_t*>(
+            std::memchr(line.data() + start, '\n', static_cast<std::size_t>(got)));
+        if (end != nullptr) {
+            line.resize(static_cast<std::size_t>(end - line.data()) + 1);
+            complete = true;
+        }
     }
-    if (in.bad()) {
-        return std::nullopt;
+    closeFile(fd);
+    if (failed) {
+        return {};
     }
-    c = 0;
-    dropLineBreak(line);
-    return line;
+    return finishLine(std::move(line), complete);
 }
 
 } // namespace vextrel::cli

@@ -2,16 +2,30 @@
 
 #include "secure_bytes.h"
 
-#include <optional>
+#include <cstddef>
 #include <string>
 
 namespace vextrel::cli {
 
-// Asks for a password on the controlling terminal with echo off. Empty when there is no
-// terminal to ask on.
-std::optional<SecureBytes> askPassword(const std::string& prompt);
+// The longest password line taken, in bytes, without its line break. Far beyond any
+// passphrase a person types or a password manager makes, and small enough that a file without
+// a line break (/dev/zero) is refused after 64 KiB instead of filling memory.
+inline constexpr std::size_t kMaxPasswordLineBytes = 65'536;
 
-// The first line of a file, without its line break. Empty when the file cannot be read.
-std::optional<SecureBytes> readPasswordFile(const std::string& path);
+struct PasswordLine {
+    enum class Status { Read, Unavailable, TooLong };
+    Status status = Status::Unavailable;
+    // The line without its line break ("\n" or "\r\n"), in a buffer locked in memory where
+    // the system allows.
+    SecureBytes bytes;
+};
+
+// Asks for a password on the controlling terminal with echo off. Unavailable when there is
+// no terminal to ask on.
+PasswordLine askPassword(const std::string& prompt);
+
+// The first line of a file. Unavailable when the file cannot be opened or read; TooLong when
+// no line break comes within kMaxPasswordLineBytes bytes (nothing more is read).
+PasswordLine readPasswordFile(const std::string& path);
 
 } // namespace vextrel::cli

@@ -1,5 +1,7 @@
 #include "progress_line.h"
 
+#include "line_escaping.h"
+
 #include <cstdio>
 #include <string>
 
@@ -31,9 +33,9 @@ void ProgressLine::show(const FileProgress& p) {
                             ? 100
                             : static_cast<int>(100.0 * static_cast<double>(p.bytesDone) /
                                                static_cast<double>(p.bytesTotal));
-    std::string name = p.fileName;
+    std::string name = escapeForLine(p.fileName);
     if (name.size() > 40) {
-        name = "..." + name.substr(name.size() - 37);
+        name = "..." + escapedTail(p.fileName, 37);
     }
     std::fprintf(stderr, "\r\033[K%3d%%  %s of %s  file %zu of %zu  %s", percent,
                  megabytes(p.bytesDone).c_str(), megabytes(p.bytesTotal).c_str(), p.fileIndex + 1,

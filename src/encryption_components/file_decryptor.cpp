@@ -1,4 +1,5 @@
-// chunkDecryptor: one .vextrel file into one new plain file, chunk by chunk.
+// chunkDecryptor: one .vextrel file into one new plain file, chunk by chunk. chunkVerifier:
+// the same decryption with every plain byte dropped.
 #include "check_chain.h"
 #include "chunk_io.h"
 #include "file_engine.h"
@@ -16,13 +17,24 @@ namespace vextrel {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
+// their buffers are given up, as in a decryption.
+OutputStream discardingOutput(const fs::path&) {
+    return {[](std::span<const std::uint8_t>) {}, [] {}};
+}
+
+} // namespace
+
 std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
                                     const fs::path& input, const fs::path& target,
                                     BatchProgress* progress) const {
     const std::string failed = "*Decrypt process failed, " + displayPath(input) + ".";
     std::optional<OutputStream> output;
     try {
-        const bool passed = decryptInto(passwordHash, input, target, output, progress);
+        const bool passed =
+            decryptInto(passwordHash, input, target, options_.openOutput, output, progress);
         closeForSuccess(output);
         if (passed) {
             return "Success: " + displayPath(target) + " written.";
@@ -37,9 +49,30 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
     }
 }
 
+std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
+                                   const fs::path& input, BatchProgress* progress) const {
+    const std::string shown = displayPath(input);
+    const std::string failed = "*Decrypt process failed, " + shown + ".";
+    std::optional<OutputStream> output;
+    try {
+        const bool passed =
+            decryptInto(passwordHash, input, {}, discardingOutput, output, progress);
+        closeForSuccess(output);
+        if (passed) {
+            return std::string(kVerified) + shown;
+        }
+        return "*FAILURE: " + shown +
+               " has failed a check.  The password was wrong, the file has been tampered with, "
+               "or some of the expected data was corrupted.";
+    } catch (...) {
+        closeAfterFailure(output);
+        return failed;
+    }
+}
+
 bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const fs::path& input,
-                             const fs::path& target, std::optional<OutputStream>& output,
-                             BatchProgress* progress) const {
+                             const fs::path& target, const OutputOpener& openOutput,
+                             std::optional<OutputStream>& output, BatchProgress* progress) const {
     const std::uint64_t fileLength = fs::file_size(input);
     ChunkReader reader(input, fileLength);
     SecureBytes chunk = reader.next();
@@ -66,7 +99,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
     StreamGenerations streams(passwordHash, *messageSeed, "dec", options_.streamSteps,
                               options_.chainKernel, fileLength - kSeedFieldSize);
 
-    output = options_.openOutput(target);
+    output = openOutput(target);
     ChunkWriter writer(*output);
 
     // The lead-in block lies within the first chunk unless the file ends inside it: the first

@@ -46,6 +46,23 @@ std::uint64_t lengthOrZero(const fs::path& path) noexcept {
     return ec ? 0 : size;
 }
 
+// The line for an input that a decryption (or a verification) does not read, in the order
+// the checks apply; empty when the input is read.
+std::string refusalToDecrypt(const fs::path& input) {
+    const std::string shown = FileEngine::displayPath(input);
+    const std::string extension(kEncryptedExtension);
+    if (!fs::is_regular_file(input)) {
+        return "*File not found: " + shown;
+    }
+    if (!hasEncryptedExtension(input)) {
+        return "*File does not have the " + extension + " extension, " + shown + " is skipped.";
+    }
+    if (fs::file_size(input) == 0) {
+        return "*File is empty and cannot be decrypted: " + shown + ".";
+    }
+    return {};
+}
+
 } // namespace
 
 FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {}
@@ -137,17 +154,11 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
             }
         } else {
             const fs::path target = directory / input.filename().stem();
-            if (!fs::is_regular_file(input)) {
-                line = "*File not found: " + shown;
-            } else if (!hasEncryptedExtension(input)) {
-                line = "*File does not have the " + extension + " extension, " + shown +
-                       " is skipped.";
-            } else if (fs::file_size(input) == 0) {
-                line = "*File is empty and cannot be decrypted: " + shown + ".";
-            } else if (fs::is_regular_file(target)) {
+            line = refusalToDecrypt(input);
+            if (line.empty() && fs::is_regular_file(target)) {
                 line = "*Target file exists in write directory, will not overwrite " +
                        displayPath(target) + ".";
-            } else {
+            } else if (line.empty()) {
                 line = decryptFile(hash, input, target, progress);
                 ranChunkFunction = true;
             }
@@ -167,6 +178,58 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     return lines;
 }
 
+std::vector<std::string> FileEngine::verifier(FileVerifyArguments& arguments) const {
+    std::vector<std::string> lines;
+    try {
+        lines = runVerification(arguments);
+    } catch (...) {
+        lines.clear();
+        try {
+            lines.emplace_back(kCatastrophicFailure);
+        } catch (...) {
+        }
+    }
+    arguments.passwordHash.wipe();
+    arguments.files.clear();
+    return lines;
+}
+
+std::vector<std::string> FileEngine::runVerification(const FileVerifyArguments& arguments) const {
+    if (arguments.passwordHash.size() != kPasswordHashSize) {
+        return {std::string(kCatastrophicFailure)};
+    }
+    const std::vector<fs::path>& inputs = arguments.files;
+    std::uint64_t bytesTotal = 0;
+    if (options_.progress) {
+        for (const fs::path& input : inputs) {
+            bytesTotal += lengthOrZero(input);
+        }
+    }
+    BatchProgress tally(options_.progress, bytesTotal, inputs.size());
+    BatchProgress* progress = options_.progress ? &tally : nullptr;
+
+    std::vector<std::string> lines;
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const fs::path& input = inputs[index];
+        if (progress != nullptr) {
+            progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
+        }
+        std::string line = refusalToDecrypt(input);
+        if (line.empty()) {
+            line = verifyFile(arguments.passwordHash.span(), input, progress);
+        }
+        useNativeSeparators(line);
+        lines.push_back(std::move(line));
+        if (progress != nullptr) {
+            progress->finishFile();
+        }
+    }
+    if (progress != nullptr) {
+        progress->finishBatch();
+    }
+    return lines;
+}
+
 std::string FileEngine::chunkEncryptor(std::span<const std::uint8_t> passwordHash,
                                        const fs::path& input, const fs::path& target) const {
     return encryptFile(passwordHash, input, target, nullptr);
@@ -175,6 +238,11 @@ std::string FileEngine::chunkEncryptor(std::span<const std::uint8_t> passwordHas
 std::string FileEngine::chunkDecryptor(std::span<const std::uint8_t> passwordHash,
                                        const fs::path& input, const fs::path& target) const {
     return decryptFile(passwordHash, input, target, nullptr);
+}
+
+std::string FileEngine::chunkVerifier(std::span<const std::uint8_t> passwordHash,
+                                      const fs::path& input) const {
+    return verifyFile(passwordHash, input, nullptr);
 }
 
 } // namespace vextrel

@@ -26,6 +26,13 @@ struct FileBatchArguments {
     std::string mode; // "encrypt" or "decrypt"
 };
 
+// The argument list of a verification. verifier() leaves it emptied, with every byte of the
+// password hash overwritten with zero.
+struct FileVerifyArguments {
+    SecureBytes passwordHash; // 64 bytes
+    std::vector<std::filesystem::path> files;
+};
+
 // What the engine takes from outside. The defaults are the product's; tests and front ends
 // change what they need.
 struct FileEngineOptions {
@@ -50,6 +57,7 @@ public:
     static constexpr std::string_view kCatastrophicFailure = "*Catastrophic failure.";
     static constexpr std::string_view kWriteDirectoryNotFound =
         "*Write directory not found, nothing done.";
+    static constexpr std::string_view kVerified = "Verified: ";
 
     explicit FileEngine(FileEngineOptions options = {});
 
@@ -68,6 +76,18 @@ public:
                                const std::filesystem::path& input,
                                const std::filesystem::path& target) const;
 
+    // Checks encrypted files and their password without writing a byte anywhere: each input
+    // is deciphered exactly as a decryption would do it, at the same cost and in the same
+    // bounded memory, its plain bytes are dropped as they come, and the stored check value
+    // decides. One line per input, in input order: "Verified: " and the path, or the "*" line
+    // a decryption of that input gives (a file that fails its check names no output, since
+    // none is written). Never throws.
+    std::vector<std::string> verifier(FileVerifyArguments& arguments) const;
+    // Verifies one encrypted file: the "Verified: ", the "*FAILURE: " or the "*Decrypt
+    // process failed, " line. Never throws.
+    std::string chunkVerifier(std::span<const std::uint8_t> passwordHash,
+                              const std::filesystem::path& input) const;
+
     // The chunk of a file that begins at position: up to kChunkSize bytes, empty at or past
     // the end. Throws when the file cannot be read.
     static SecureBytes readChunk(const std::filesystem::path& file, std::uint64_t position);
@@ -77,6 +97,7 @@ public:
 
 private:
     std::vector<std::string> runBatch(const FileBatchArguments& arguments) const;
+    std::vector<std::string> runVerification(const FileVerifyArguments& arguments) const;
     std::string encryptFile(std::span<const std::uint8_t> passwordHash,
                             const std::filesystem::path& input, const std::filesystem::path& target,
                             BatchProgress* progress) const;
@@ -86,9 +107,11 @@ private:
     void encryptInto(std::span<const std::uint8_t> passwordHash, const std::filesystem::path& input,
                      const std::filesystem::path& target, std::optional<OutputStream>& output,
                      BatchProgress* progress) const;
+    std::string verifyFile(std::span<const std::uint8_t> passwordHash,
+                           const std::filesystem::path& input, BatchProgress* progress) const;
     bool decryptInto(std::span<const std::uint8_t> passwordHash, const std::filesystem::path& input,
-                     const std::filesystem::path& target, std::optional<OutputStream>& output,
-                     BatchProgress* progress) const;
+                     const std::filesystem::path& target, const OutputOpener& openOutput,
+                     std::optional<OutputStream>& output, BatchProgress* progress) const;
 
     Gearbox gearbox_;
     FileEngineOptions options_;

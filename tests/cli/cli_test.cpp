@@ -1,49 +1,19 @@
 // Drives the real vextrel-cli executable through pipes, as a script would.
+#include "cli_fixture.h"
 #include "file_engine.h"
 #include "gearbox.h"
-#include "process_runner.h"
 #include "text_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 namespace vextrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliTest;
 using test::ProcessResult;
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vextrel-cli-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        passwordFile_ = write("password.txt", "  correct horse battery  \n");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& content) {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {
-        args.insert(args.begin(), VEXTREL_CLI_PATH);
-        return test::runProcess(args, input);
-    }
-
-    fs::path dir_;
-    fs::path passwordFile_;
-};
 
 TEST_F(CliTest, TextRoundTripThroughTwoProcesses) {
     const std::string plain = "Grüße, 世界! A line\nand another.";
@@ -175,6 +145,28 @@ TEST_F(CliTest, PasswordFileRules) {
             EXPECT_EQ(r.err, c.err);
             EXPECT_EQ(r.out, "");
         }
+    }
+}
+
+// The rule of the window: 8 UTF-16 code units after trimming, not 8 bytes or 8 code points.
+TEST_F(CliTest, PasswordLengthCountsUtf16CodeUnits) {
+    struct Case {
+        std::string password;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"\U0001F600\U0001F600\U0001F600\U0001F600", true}, // 4 emoji, 2 units each
+        {"\U0001F600\U0001F600\U0001F600x", false},         // 7 units, 13 bytes
+        {"\u00e9\u00e9\u00e9\u00e9", false},                // 4 units, 8 bytes
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", true},
+        {"e\u0301e\u0301e\u0301e\u0301", true}, // decomposed: 8 units
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        const fs::path f = write("pw-case.txt", c.password + "\n");
+        const ProcessResult r = cli({"encrypt-text", "--password-file", f.string()}, "text");
+        EXPECT_EQ(r.exitStatus, c.accepted ? 0 : 2) << r.err;
+        EXPECT_EQ(r.err, c.accepted ? "" : "Password cannot be right, min length is 8.\n");
     }
 }
 

@@ -1,0 +1,88 @@
+#include "file_engine.h"
+#include "file_format.h"
+#include "file_test_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vextrel {
+namespace {
+
+using namespace test;
+
+class FileVerifier : public FileTest {
+protected:
+    static std::string verifiedLine(const fs::path& file) { return "Verified: " + shown(file); }
+    static std::string verifyFailedLine(const fs::path& file) {
+        return "*FAILURE: " + shown(file) +
+               " has failed a check.  The password was wrong, the file has been tampered "
+               "with, or some of the expected data was corrupted.";
+    }
+
+    FileEngine engine_{quickOptions()};
+};
+
+// The verdict is the decryption's, also where the check value and the changed byte lie in
+// the second chunk of a read; and nothing is written.
+TEST_F(FileVerifier, GivesTheDecryptionsVerdictWithoutWritingAnything) {
+    const SecureBytes hash = hashOf("correct horse");
+    const fs::path input = makeInput("archive.bin", kChunkSize + 10);
+    const fs::path encrypted = in() / "archive.bin.vextrel";
+    ASSERT_EQ(engine_.chunkEncryptor(hash.span(), input, encrypted),
+              encryptedLine(input, encrypted));
+    EXPECT_EQ(engine_.chunkVerifier(hash.span(), encrypted), verifiedLine(encrypted));
+
+    std::vector<std::uint8_t> bytes = readFile(encrypted);
+    bytes[kChunkSize + 3] ^= 0x40;
+    const fs::path tampered = in() / "tampered.bin.vextrel";
+    writeFile(tampered, bytes);
+    EXPECT_EQ(engine_.chunkVerifier(hash.span(), tampered), verifyFailedLine(tampered));
+    EXPECT_EQ(engine_.chunkVerifier(hashOf("wrong horse").span(), encrypted),
+              verifyFailedLine(encrypted));
+    EXPECT_TRUE(fs::is_empty(out()));
+    EXPECT_EQ(engine_.chunkDecryptor(hash.span(), tampered, out() / "tampered.bin"),
+              checkFailedLine(out() / "tampered.bin"));
+}
+
+TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
+    const SecureBytes hash = hashOf("correct horse");
+    const fs::path input = makeInput("note.txt", 500);
+    const fs::path encrypted = in() / "note.txt.vextrel";
+    ASSERT_EQ(engine_.chunkEncryptor(hash.span(), input, encrypted),
+              encryptedLine(input, encrypted));
+    const fs::path loop = in() / "loop";
+    fs::create_symlink(loop, loop);
+    struct Case {
+        const char* name;
+        std::size_t hashSize;
+        std::vector<fs::path> files;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"batch",
+         64,
+         {encrypted, input},
+         {verifiedLine(encrypted),
+          "*File does not have the .vextrel extension, " + shown(input) + " is skipped."}},
+        {"short hash", 63, {encrypted}, {"*Catastrophic failure."}},
+        {"file-system error", 64, {encrypted, loop}, {"*Catastrophic failure."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecureBytes given(c.hashSize);
+        std::fill(given.begin(), given.end(), std::uint8_t{0x5A});
+        if (c.hashSize == 64) {
+            given = hash;
+        }
+        FileVerifyArguments args{given, c.files};
+        EXPECT_EQ(engine_.verifier(args), c.lines);
+        EXPECT_EQ(args.passwordHash.size(), c.hashSize);
+        EXPECT_TRUE(std::all_of(args.passwordHash.begin(), args.passwordHash.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(args.files.empty());
+    }
+}
+
+} // namespace
+} // namespace vextrel
