@@ -238,6 +238,10 @@ void twoThreads(const TwoChains& c) {
         throw;
     }
     b.get();
+    // The calling thread's chain may finish first; the last report counts both whole.
+    if (c.progress != nullptr) {
+        (*c.progress)(2 * c.steps);
+    }
 }
 
 void pairedOnThisThread(const TwoChains& c) {
