@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check bench fuzz install package clean
+.PHONY: all deps build run test test-asan format format-check include-check bench fuzz install package clean
 
 all: build
 
@@ -28,9 +28,13 @@ format-check: deps
 format:
 	@scripts/check-format --fix
 
+# Inside the application, no folder includes one above it; the engines include no Qt.
+include-check:
+	@scripts/check-includes
+
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-test: deps format-check
+test: deps format-check include-check
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)

@@ -3,7 +3,7 @@
 // (at most once per report interval). The product of the two is the share of a run spent on
 // progress, whatever the run's length.
 #include "file_progress.h"
-#include "progress_relay.h"
+#include "wait/progress_relay.h"
 
 #include <benchmark/benchmark.h>
 
