@@ -14,13 +14,11 @@ build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: build
-	@if [ -x build/release/vextrel ]; then \
-		exec build/release/vextrel; \
-	else \
-		echo "The application window is not built yet: only the cipher core exists so far."; \
-		echo "Run 'make test' to exercise it."; \
-	fi
+# Builds only what it runs: the application, not the tests, benchmarks and fuzz tools.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target vextrel
+	exec build/release/vextrel
 
 format-check: deps
 	@scripts/check-format
