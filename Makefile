@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check include-check bench fuzz install package clean
+.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz install package clean
 
 all: build
 
@@ -30,9 +30,13 @@ format:
 include-check:
 	@scripts/check-includes
 
+# Every shell script of the build and of the end-to-end tests, with the files they source.
+shellcheck: deps
+	shellcheck -x scripts/* tests/e2e/*.sh
+
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-test: deps format-check include-check
+test: deps format-check include-check shellcheck
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)

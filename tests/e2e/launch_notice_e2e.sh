@@ -16,7 +16,7 @@ e2e_under_xvfb "$0" "$@"
 e2e_session
 pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
@@ -42,12 +42,12 @@ start() {
     # than on the divider between its two fields, and still under the notice's panel.
     cx=$((X + WIDTH / 2 - 40))
     cy=$((Y + HEIGHT / 2))
-    [ "$WIDTH" = 600 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
+    if [ "$WIDTH" != 600 ] || [ "$HEIGHT" != 600 ]; then fail "window is ${WIDTH}x${HEIGHT}, not 600x600"; fi
     local caption
     caption=$(xdotool getwindowname "$win")
     [ "$caption" = "Vextrel Encryption App ZKL" ] || fail "caption is '$caption'"
     # Centred on the 1024 by 768 screen (no window manager, so no frame).
-    [ "$X" = 212 ] && [ "$Y" = 84 ] || fail "window at $X,$Y, not centred"
+    if [ "$X" != 212 ] || [ "$Y" != 84 ]; then fail "window at $X,$Y, not centred"; fi
 }
 
 echo "scenario 1: arguments are ignored; OK, agreed keeps the program running"

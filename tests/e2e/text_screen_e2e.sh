@@ -21,7 +21,7 @@ command -v xclip >/dev/null || {
 e2e_session
 pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
