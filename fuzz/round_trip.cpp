@@ -4,6 +4,7 @@
 #include "base64.h"
 #include "file_engine.h"
 #include "fuzz_support.h"
+#include "test_files.h"
 #include "text_engine.h"
 #include "utf8_text.h"
 
@@ -11,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -37,11 +37,6 @@ void textRoundTrip(std::string_view content) {
     FUZZ_CHECK(isAscii(encrypted[1]) && encrypted[1].find('\n') == std::string::npos);
     const TextResult decrypted = fuzz::decryptText(engine, encrypted[1]);
     FUZZ_CHECK(decrypted == (TextResult{"success", std::string(plain)}));
-}
-
-std::vector<std::uint8_t> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
@@ -76,7 +71,7 @@ void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
         FUZZ_CHECK(fileSize >= least && fileSize <= least + 49);
         const std::string decryptLine = engine.chunkDecryptor(hash.span(), encrypted, decrypted);
         FUZZ_CHECK(decryptLine == "Success: " + FileEngine::displayPath(decrypted) + " written.");
-        const std::vector<std::uint8_t> back = readAll(decrypted);
+        const std::vector<std::uint8_t> back = test::readFile(decrypted);
         FUZZ_CHECK(std::equal(back.begin(), back.end(), content.begin(), content.end()));
     }
     std::error_code ec;

@@ -8,6 +8,7 @@
 #include "progress_line.h"
 #include "text_engine.h"
 #include "utf8_text.h"
+#include "vextrel/version.h"
 
 #include <cstdio>
 #include <iostream>

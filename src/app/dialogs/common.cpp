@@ -10,16 +10,14 @@
 #include "widgets/text_block.h"
 #include "widgets/theme.h"
 
+#include "vextrel/version.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vextrel {
-
-#ifndef VEXTREL_VERSION
-#error "VEXTREL_VERSION must name the product version"
-#endif
 
 const QString Common::appVersion = QStringLiteral("App version " VEXTREL_VERSION);
 bool Common::waitShowing = false;

@@ -16,8 +16,7 @@ ScreenTitleBar::ScreenTitleBar(const QString& decryptLabel, const QString& encry
     // A tinted band like an application bar, so the two run buttons read as the screen's head.
     setAutoFillBackground(true);
     QPalette band = palette();
-    const QColor seed = QColor::fromRgb(kSeedColour);
-    band.setColor(QPalette::Window, QColor::fromHslF(seed.hslHueF(), 0.45F, 0.90F));
+    band.setColor(QPalette::Window, seedTint(0.45, 0.90));
     setPalette(band);
 
     for (QPushButton* button : {decryptButton_, encryptButton_}) {

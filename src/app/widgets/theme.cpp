@@ -6,13 +6,16 @@
 
 namespace vextrel {
 
-namespace {
-
-// A colour of the seed's hue with the given saturation and lightness (both 0..1).
-QColor tint(double saturation, double lightness) {
+QColor seedTint(double saturation, double lightness) {
     const QColor seed = QColor::fromRgb(kSeedColour);
     return QColor::fromHslF(seed.hslHueF(), static_cast<float>(saturation),
                             static_cast<float>(lightness));
+}
+
+namespace {
+
+QColor tint(double saturation, double lightness) {
+    return seedTint(saturation, lightness);
 }
 
 QString hex(const QColor& colour) {

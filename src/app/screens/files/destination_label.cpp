@@ -11,7 +11,6 @@ namespace vextrel {
 
 namespace {
 
-constexpr int kLargePixelSize = 20;
 constexpr int kBandHeight = 88;
 constexpr int kPadding = 6;
 constexpr double kLineGap = 2;
@@ -68,7 +67,7 @@ QStringList DestinationLabel::lines() const {
 
 QList<DestinationLabel::Line> DestinationLabel::layoutLines() const {
     QFont large = font();
-    large.setPixelSize(kLargePixelSize);
+    large.setPixelSize(kLargeTextPixelSize);
     large.setWeight(QFont::Bold);
     if (!folder_) {
         return {{kSelectText, large}};
@@ -124,15 +123,16 @@ void DestinationLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown()) {
-        const QColor seed = QColor::fromRgb(kSeedColour);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromHslF(seed.hslHueF(), 0.45F, isDown() ? 0.88F : 0.94F));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        painter.setBrush(seedTint(0.45, isDown() ? 0.88 : 0.94));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardCornerRadius,
+                                kCardCornerRadius);
     }
     if (hasFocus()) {
         painter.setPen(QPen(QColor::fromRgb(kSeedColour), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardCornerRadius,
+                                kCardCornerRadius);
     }
 
     const QRectF area = contentArea();

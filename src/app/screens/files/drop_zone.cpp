@@ -1,5 +1,7 @@
 #include "screens/files/drop_zone.h"
 
+#include "widgets/theme.h"
+
 #include "screens/files/file_icons.h"
 
 #include <QDragEnterEvent>
@@ -18,9 +20,7 @@ namespace {
 constexpr QRgb kLightBlue = 0xFFB3E5FC;
 constexpr QRgb kLightGrey = 0xFFEEEEEE;
 constexpr QRgb kBorderGrey = 0xFF9E9E9E;
-constexpr QRgb kDrawingGrey = 0xFF616161;
 constexpr int kCornerRadius = 12;
-constexpr int kTextPixelSize = 20;
 constexpr int kIconSide = 72;
 constexpr int kPadding = 12;
 constexpr int kIconGap = 8;
@@ -44,7 +44,7 @@ void DropZone::setHighlighted(bool highlighted) {
 
 QFont DropZone::textFont() const {
     QFont font = this->font();
-    font.setPixelSize(kTextPixelSize);
+    font.setPixelSize(kLargeTextPixelSize);
     font.setWeight(QFont::Bold);
     return font;
 }
@@ -123,7 +123,7 @@ void DropZone::paintEvent(QPaintEvent* /*event*/) {
         painter.fontMetrics().boundingRect(inner, Qt::AlignHCenter | Qt::TextWordWrap, kDropText);
     const int iconSide = std::clamp(inner.height() - textBounds.height() - kIconGap, 0, kIconSide);
     const int top = inner.top() + (inner.height() - iconSide - kIconGap - textBounds.height()) / 2;
-    const QColor drawing = QColor::fromRgb(kDrawingGrey);
+    const QColor drawing = QColor::fromRgb(kSecondaryGrey);
     if (iconSide >= 16) {
         drawBoxIcon(painter, QRectF(inner.center().x() - iconSide / 2.0, top, iconSide, iconSide),
                     drawing);

@@ -16,15 +16,7 @@ namespace {
 
 constexpr int kIconSide = 24;
 constexpr int kMarkSide = 16;
-constexpr int kCornerRadius = 8;
-constexpr QRgb kPathGrey = 0xFF616161;
 constexpr QRgb kBorder = 0xFFD6D0E2;
-
-QColor seedTint(double saturation, double lightness) {
-    const QColor seed = QColor::fromRgb(kSeedColour);
-    return QColor::fromHslF(seed.hslHueF(), static_cast<float>(saturation),
-                            static_cast<float>(lightness));
-}
 
 // Paints one of the card's drawings in a box of fixed size.
 class Drawing : public QWidget {
@@ -45,7 +37,7 @@ protected:
         } else {
             const bool active = card != nullptr && (card->underMouse() || card->hasFocus());
             drawRemoveMark(painter, rect(),
-                           active ? QColor::fromRgb(kFailureRed) : QColor::fromRgb(kPathGrey));
+                           active ? QColor::fromRgb(kFailureRed) : QColor::fromRgb(kSecondaryGrey));
         }
     }
 
@@ -75,7 +67,7 @@ FileCard::FileCard(const QString& path, QWidget* parent)
     title_->setFont(titleFont);
 
     shownPath_->setObjectName(QStringLiteral("cardPath"));
-    shownPath_->setColour(QColor::fromRgb(kPathGrey));
+    shownPath_->setColour(QColor::fromRgb(kSecondaryGrey));
     QFont pathFont = shownPath_->font();
     pathFont.setPointSizeF(pathFont.pointSizeF() * 0.9);
     shownPath_->setFont(pathFont);
@@ -123,7 +115,8 @@ void FileCard::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(QPen(hasFocus() ? QColor::fromRgb(kSeedColour) : QColor::fromRgb(kBorder),
                         hasFocus() ? 2 : 1));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCornerRadius, kCornerRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardCornerRadius,
+                            kCardCornerRadius);
 }
 
 } // namespace vextrel
