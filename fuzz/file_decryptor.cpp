@@ -2,10 +2,10 @@
 // (tests/support): the same result line, and the same output bytes, whatever the lead-in
 // block claims. Streams are 1,024 bytes, so a few kilobytes already cross several stream
 // generations.
-#include "file_engine.h"
 #include "fuzz_support.h"
 #include "test_files.h"
-#include "utf8_text.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/utf8_text.h"
 #include "vextrel_file_reference.h"
 
 #include <cstddef>

@@ -2,11 +2,11 @@
 // stream length of the file round trip, from generations of 32 usable bytes (a generation
 // change every few bytes) to ones of 992; the rest is the text and the file content.
 #include "base64.h"
-#include "file_engine.h"
 #include "fuzz_support.h"
 #include "test_files.h"
-#include "text_engine.h"
-#include "utf8_text.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/text_engine.h"
+#include "vextrel/utf8_text.h"
 
 #include <algorithm>
 #include <cstddef>

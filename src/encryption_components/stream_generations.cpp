@@ -1,7 +1,7 @@
 #include "stream_generations.h"
 
 #include "file_format.h"
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
 #include <algorithm>
 #include <stdexcept>

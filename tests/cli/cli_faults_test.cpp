@@ -2,10 +2,10 @@
 // (strace -e inject=...:error=EIO:when=N). Whatever fails, every run must end with a clean
 // line per file or a clean error: no crash, no success line for a file that was not written
 // whole, no input touched, no stray file. Skipped where strace is missing or cannot trace.
-#include "file_engine.h"
-#include "gearbox.h"
 #include "process_runner.h"
 #include "test_files.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Drives the real vextrel-cli executable through pipes, as a script would.
-#include "file_engine.h"
-#include "gearbox.h"
 #include "process_runner.h"
 #include "test_files.h"
-#include "text_engine.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/text_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_engine.h"
-#include "gearbox.h"
 #include "test_files.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
 
 #include <gtest/gtest.h>
 

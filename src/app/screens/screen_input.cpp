@@ -1,7 +1,7 @@
 #include "screens/screen_input.h"
 
-#include "secure_bytes.h"
-#include "utf8_text.h"
+#include "vextrel/secure_bytes.h"
+#include "vextrel/utf8_text.h"
 
 namespace vextrel {
 

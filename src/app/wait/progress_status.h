@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_progress.h"
-#include "text_engine.h"
+#include "vextrel/file_progress.h"
+#include "vextrel/text_engine.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dialogs/common.h"
-#include "file_engine.h"
-#include "gearbox.h"
 #include "shell/platform_seams.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
 
 #include <QStringList>
 #include <QWidget>

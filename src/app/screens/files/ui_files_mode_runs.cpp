@@ -5,7 +5,7 @@
 #include "screens/files/paths.h"
 #include "screens/files/ui_files_mode.h"
 #include "screens/password_rows.h"
-#include "secure_bytes.h"
+#include "vextrel/secure_bytes.h"
 #include "wait/progress_relay.h"
 
 namespace vextrel {

@@ -2,7 +2,7 @@
 
 #include "dialogs/common.h"
 #include "shell/platform_seams.h"
-#include "text_engine.h"
+#include "vextrel/text_engine.h"
 
 #include <QPointer>
 #include <QWidget>

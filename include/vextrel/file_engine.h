@@ -1,9 +1,9 @@
 #pragma once
 
-#include "exclusive_output_file.h"
-#include "file_progress.h"
-#include "gearbox.h"
-#include "secure_bytes.h"
+#include "vextrel/exclusive_output_file.h"
+#include "vextrel/file_progress.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/secure_bytes.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cipher_tables.h"
-#include "secure_bytes.h"
-#include "sha512_chain.h"
+#include "vextrel/cipher_tables.h"
+#include "vextrel/secure_bytes.h"
+#include "vextrel/sha512_chain.h"
 
 #include <cstddef>
 #include <cstdint>
