@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check bench fuzz install package clean
+.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz install package clean
 
 all: build
 
@@ -14,13 +14,11 @@ build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: build
-	@if [ -x build/release/vextrel ]; then \
-		exec build/release/vextrel; \
-	else \
-		echo "The application window is not built yet: only the cipher core exists so far."; \
-		echo "Run 'make test' to exercise it."; \
-	fi
+# Builds only what it runs: the application, not the tests, benchmarks and fuzz tools.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target vextrel
+	exec build/release/vextrel
 
 format-check: deps
 	@scripts/check-format
@@ -28,9 +26,17 @@ format-check: deps
 format:
 	@scripts/check-format --fix
 
+# Inside the application, no folder includes one above it; the engines include no Qt.
+include-check:
+	@scripts/check-includes
+
+# Every shell script of the build and of the end-to-end tests, with the files they source.
+shellcheck: deps
+	shellcheck -x scripts/* tests/e2e/*.sh
+
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-test: deps format-check
+test: deps format-check include-check shellcheck
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)

@@ -3,7 +3,7 @@
 // minutes apart on the same cores do not.
 #include <benchmark/benchmark.h>
 
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
 #include <cstdio>
 #include <fstream>

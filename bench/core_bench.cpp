@@ -1,8 +1,8 @@
 // Every figure is printed beside the reference measured in the same run: one bare chain of
 // 250,000 SHA-512 steps done the fastest way available. Ratios hold on a noisy machine where
 // absolute times do not.
-#include "gearbox.h"
-#include "sha512_chain.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/sha512_chain.h"
 
 #include <benchmark/benchmark.h>
 

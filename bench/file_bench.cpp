@@ -5,9 +5,9 @@
 // allows), and a small file costs at least one chain.
 //
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
-#include "file_engine.h"
 #include "file_format.h"
-#include "sha512_chain.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/sha512_chain.h"
 
 #include <benchmark/benchmark.h>
 

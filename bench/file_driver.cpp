@@ -8,7 +8,7 @@
 // the file still deciphers), optionally its padding length (0 to 255), and pads the result
 // with zeros to SIZE bytes: the hostile file a wrong password or a damaged lead-in block
 // amounts to.
-#include "file_engine.h"
+#include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 
 #include <cstdio>

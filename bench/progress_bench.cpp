@@ -2,8 +2,8 @@
 // emitting it towards the interface thread) timed here, against how often the engine calls it
 // (at most once per report interval). The product of the two is the share of a run spent on
 // progress, whatever the run's length.
-#include "file_progress.h"
-#include "progress_relay.h"
+#include "vextrel/file_progress.h"
+#include "wait/progress_relay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,10 @@
 // floor on this machine at this moment: when another process holds a core, x_ref climbs
 // towards 2 while x_pair shows what the engine itself adds.
 #include "base64.h"
-#include "gearbox.h"
-#include "sha512_chain.h"
-#include "text_engine.h"
-#include "utf8_text.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/sha512_chain.h"
+#include "vextrel/text_engine.h"
+#include "vextrel/utf8_text.h"
 
 #include <benchmark/benchmark.h>
 

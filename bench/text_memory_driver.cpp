@@ -3,8 +3,8 @@
 // both streams, the body, the result), and nothing else.
 //   text_memory_driver encrypt OUT   encrypts 15,750,000 bytes and writes the ciphertext
 //   text_memory_driver decrypt IN    decrypts that ciphertext and checks the text
-#include "gearbox.h"
-#include "text_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/text_engine.h"
 
 #include <cstdio>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "seed_field.h"
 #include "text_body.h"
-#include "utf8_text.h"
+#include "vextrel/utf8_text.h"
 
 #include <algorithm>
 #include <cstddef>

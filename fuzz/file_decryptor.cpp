@@ -2,15 +2,15 @@
 // (tests/support): the same result line, and the same output bytes, whatever the lead-in
 // block claims. Streams are 1,024 bytes, so a few kilobytes already cross several stream
 // generations.
-#include "file_engine.h"
 #include "fuzz_support.h"
-#include "utf8_text.h"
+#include "test_files.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/utf8_text.h"
 #include "vextrel_file_reference.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -109,10 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(fs::exists(target) == expected.outputExists);
     if (expected.outputExists) {
-        std::ifstream in(target, std::ios::binary);
-        const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in),
-                                                std::istreambuf_iterator<char>()};
-        FUZZ_CHECK(written == expected.output);
+        FUZZ_CHECK(test::readFile(target) == expected.output);
         fs::remove(target);
     }
     fs::remove(input);

@@ -4,9 +4,9 @@
 // (libFuzzer reports it as a crash and keeps the input), the result lists the decryptors are
 // allowed to give, and a scratch folder for the file targets.
 
-#include "gearbox.h"
-#include "secure_bytes.h"
-#include "text_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/secure_bytes.h"
+#include "vextrel/text_engine.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // mutate from and the hostile cases each decoder documents. The password hash and the stream
 // lengths match the targets'. The corpora are committed; this only refreshes them.
 #include "base64.h"
-#include "file_engine.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
-#include "text_engine.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/text_engine.h"
 #include "vextrel_file_reference.h"
 
 #include <cstdio>

@@ -2,16 +2,16 @@
 // stream length of the file round trip, from generations of 32 usable bytes (a generation
 // change every few bytes) to ones of 992; the rest is the text and the file content.
 #include "base64.h"
-#include "file_engine.h"
 #include "fuzz_support.h"
-#include "text_engine.h"
-#include "utf8_text.h"
+#include "test_files.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/text_engine.h"
+#include "vextrel/utf8_text.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -37,11 +37,6 @@ void textRoundTrip(std::string_view content) {
     FUZZ_CHECK(isAscii(encrypted[1]) && encrypted[1].find('\n') == std::string::npos);
     const TextResult decrypted = fuzz::decryptText(engine, encrypted[1]);
     FUZZ_CHECK(decrypted == (TextResult{"success", std::string(plain)}));
-}
-
-std::vector<std::uint8_t> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
@@ -76,7 +71,7 @@ void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
         FUZZ_CHECK(fileSize >= least && fileSize <= least + 49);
         const std::string decryptLine = engine.chunkDecryptor(hash.span(), encrypted, decrypted);
         FUZZ_CHECK(decryptLine == "Success: " + FileEngine::displayPath(decrypted) + " written.");
-        const std::vector<std::uint8_t> back = readAll(decrypted);
+        const std::vector<std::uint8_t> back = test::readFile(decrypted);
         FUZZ_CHECK(std::equal(back.begin(), back.end(), content.begin(), content.end()));
     }
     std::error_code ec;

@@ -1,8 +1,8 @@
 // The text decryptor on any text: it must give one of its documented result lists, never
 // crash, never read out of bounds, and always wipe the password hash it was given.
 #include "fuzz_support.h"
-#include "text_engine.h"
-#include "utf8_text.h"
+#include "vextrel/text_engine.h"
+#include "vextrel/utf8_text.h"
 
 #include <cstddef>
 #include <cstdint>

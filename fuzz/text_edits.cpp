@@ -14,7 +14,7 @@
 #include "base64.h"
 #include "fuzz_support.h"
 #include "text_ciphertext_reference.h"
-#include "utf8_text.h"
+#include "vextrel/utf8_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // vextrel-cli: a thin front on the same engines as the window application, for scripts and
 // machines without a desktop. It holds no cipher or format logic of its own.
 #include "cli_run.h"
-#include "process_protection.h"
+#include "vextrel/process_protection.h"
 
 #include <cstdio>
 #include <exception>

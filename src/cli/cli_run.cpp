@@ -2,15 +2,16 @@
 
 #include "bounded_input.h"
 #include "cli_options.h"
-#include "file_engine.h"
-#include "gearbox.h"
 #include "json_output.h"
 #include "line_escaping.h"
 #include "password_prompt.h"
-#include "process_protection.h"
+#include "vextrel/process_protection.h"
 #include "progress_line.h"
-#include "text_engine.h"
-#include "utf8_text.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/text_engine.h"
+#include "vextrel/utf8_text.h"
+#include "vextrel/version.h"
 
 #include <cstdio>
 #include <optional>

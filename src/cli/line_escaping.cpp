@@ -1,6 +1,6 @@
 #include "line_escaping.h"
 
-#include "utf8_text.h"
+#include "vextrel/utf8_text.h"
 
 #include <utility>
 #include <vector>

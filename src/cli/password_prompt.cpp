@@ -1,6 +1,6 @@
 #include "password_prompt.h"
 
-#include "process_protection.h"
+#include "vextrel/process_protection.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_progress.h"
+#include "vextrel/file_progress.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secure_bytes.h"
+#include "vextrel/secure_bytes.h"
 
 #include <cstddef>
 #include <cstdint>

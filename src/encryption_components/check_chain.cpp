@@ -1,6 +1,6 @@
 #include "check_chain.h"
 
-#include "secure_bytes.h"
+#include "vextrel/secure_bytes.h"
 
 #include <openssl/evp.h>
 

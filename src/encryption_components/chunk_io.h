@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exclusive_output_file.h"
-#include "secure_bytes.h"
+#include "vextrel/exclusive_output_file.h"
+#include "vextrel/secure_bytes.h"
 
 #include <cstddef>
 #include <cstdint>

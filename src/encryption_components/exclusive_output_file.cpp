@@ -1,4 +1,4 @@
-#include "exclusive_output_file.h"
+#include "vextrel/exclusive_output_file.h"
 
 #include <memory>
 #include <system_error>

@@ -2,11 +2,11 @@
 // the same decryption with every plain byte dropped.
 #include "check_chain.h"
 #include "chunk_io.h"
-#include "file_engine.h"
 #include "file_format.h"
 #include "output_closing.h"
 #include "seed_field.h"
 #include "stream_generations.h"
+#include "vextrel/file_engine.h"
 #include "wiped_string.h"
 
 #include <algorithm>

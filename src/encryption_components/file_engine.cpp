@@ -1,4 +1,4 @@
-#include "file_engine.h"
+#include "vextrel/file_engine.h"
 
 #include "chunk_io.h"
 #include "file_format.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "check_chain.h"
-#include "gearbox.h"
+#include "vextrel/gearbox.h"
 
 #include <cstddef>
 #include <cstdint>

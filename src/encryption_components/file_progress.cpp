@@ -1,4 +1,4 @@
-#include "file_progress.h"
+#include "vextrel/file_progress.h"
 
 #include <algorithm>
 

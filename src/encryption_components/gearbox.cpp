@@ -1,4 +1,6 @@
-#include "gearbox.h"
+#include "vextrel/gearbox.h"
+
+#include "vextrel/byte_views.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -13,10 +15,6 @@ namespace {
 constexpr std::string_view kHashPrefix = "qolvend_ui";
 constexpr std::string_view kHashSuffix = " +~+~+~+";
 constexpr std::string_view kSelectorLabel = "gesolvy";
-
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts) {
     SecureBytes digest(64);

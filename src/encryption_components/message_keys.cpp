@@ -1,6 +1,6 @@
 #include "message_keys.h"
 
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
 #include <algorithm>
 

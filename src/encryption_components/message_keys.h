@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gearbox.h"
+#include "vextrel/gearbox.h"
 
 #include <cstddef>
 #include <cstdint>

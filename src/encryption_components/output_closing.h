@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exclusive_output_file.h"
+#include "vextrel/exclusive_output_file.h"
 
 #include <optional>
 

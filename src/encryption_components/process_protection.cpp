@@ -1,4 +1,4 @@
-#include "process_protection.h"
+#include "vextrel/process_protection.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

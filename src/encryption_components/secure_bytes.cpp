@@ -1,4 +1,4 @@
-#include "secure_bytes.h"
+#include "vextrel/secure_bytes.h"
 
 #include <openssl/crypto.h>
 

@@ -1,7 +1,7 @@
 #include "seed_field.h"
 
-#include "cipher_tables.h"
 #include "file_format.h"
+#include "vextrel/cipher_tables.h"
 
 namespace vextrel {
 

@@ -5,10 +5,10 @@
 // OpenSSL 3 (still present and fully supported there), which is why they are confined to this
 // one file.
 #define OPENSSL_API_COMPAT 0x10101000L
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
-#include "secure_bytes.h"
 #include "sha512_pair.h"
+#include "vextrel/secure_bytes.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>

@@ -11,7 +11,7 @@
 // hash value. The message schedule runs on 256-bit registers, two words of both chains at a time.
 #include "sha512_pair.h"
 
-#include "secure_bytes.h"
+#include "vextrel/secure_bytes.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
 #include <cstddef>
 #include <cstdint>

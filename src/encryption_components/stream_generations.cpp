@@ -2,7 +2,7 @@
 
 #include "file_format.h"
 #include "message_keys.h"
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gearbox.h"
-#include "secure_bytes.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/secure_bytes.h"
 
 #include <atomic>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "check_chain.h"
 #include "message_keys.h"
-#include "secure_bytes.h"
+#include "vextrel/secure_bytes.h"
 
 #include <cstddef>
 #include <cstdint>

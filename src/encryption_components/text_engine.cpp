@@ -1,10 +1,11 @@
-#include "text_engine.h"
+#include "vextrel/text_engine.h"
 
 #include "base64.h"
 #include "check_chain.h"
 #include "message_keys.h"
 #include "text_body.h"
-#include "utf8_text.h"
+#include "vextrel/byte_views.h"
+#include "vextrel/utf8_text.h"
 
 #include <array>
 #include <chrono>
@@ -32,14 +33,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(5);
 
 TextResult message(std::string_view text) {
     return {std::string(text)};
-}
-
-std::string_view charsOf(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Text that counts as plain bytes (the padding) is wiped when it goes out of scope.

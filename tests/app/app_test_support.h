@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common.h"
-#include "launcher.h"
-#include "my_app.h"
-#include "overlay_dialog.h"
+#include "dialogs/common.h"
+#include "dialogs/overlay_dialog.h"
+#include "shell/launcher.h"
+#include "shell/my_app.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // platform unless another one is chosen (test discovery runs this binary at build time, where
 // there may be no display).
 
-#include "my_app.h"
-#include "resources.h"
+#include "shell/my_app.h"
+#include "shell/resources.h"
 
 #include <QApplication>
 

@@ -2,19 +2,18 @@
 // (strace -e inject=...:error=EIO:when=N). Whatever fails, every run must end with a clean
 // line per file or a clean error: no crash, no success line for a file that was not written
 // whole, no input touched, no stray file. Skipped where strace is missing or cannot trace.
-#include "file_engine.h"
-#include "gearbox.h"
 #include "process_runner.h"
+#include "test_files.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -40,11 +39,6 @@ std::optional<std::string> findProgram(const std::string& name) {
     return std::nullopt;
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream s(text);
@@ -66,8 +60,8 @@ protected:
                 .exitStatus != 0) {
             GTEST_SKIP() << "strace cannot trace here (ptrace not permitted)";
         }
-        dir_ = fs::temp_directory_path() /
-               ("vextrel-cli-faults-" + std::to_string(std::random_device{}()));
+        folder_.emplace("vextrel-cli-faults");
+        dir_ = folder_->path();
         fs::create_directories(dir_ / "plain");
         password_ = dir_ / "password.txt";
         std::ofstream(password_) << "correct horse battery\n";
@@ -96,14 +90,10 @@ protected:
             ASSERT_EQ(test::runProcess(args, "").exitStatus, 0);
         }
         for (const fs::path& input : inputs_) {
-            inputBytes_.push_back(readAll(input));
+            inputBytes_.push_back(test::readFileText(input));
         }
     }
-    void TearDown() override {
-        if (!dir_.empty()) {
-            fs::remove_all(dir_);
-        }
-    }
+    void TearDown() override { folder_.reset(); }
 
     bool encrypting() const { return GetParam() == "encrypt"; }
     fs::path targetOf(const fs::path& input, const fs::path& out) const {
@@ -162,7 +152,7 @@ protected:
         }
         // LeakSanitizer cannot work under ptrace; in a sanitizer build it would fail every run.
         r.result = test::runProcess(args, "", {"ASAN_OPTIONS=detect_leaks=0"});
-        r.result.out = readAll(printed);
+        r.result.out = test::readFileText(printed);
         return r;
     }
 
@@ -173,7 +163,7 @@ protected:
         EXPECT_EQ(r.result.exitStatus, 0) << r.result.out << r.result.err;
         std::map<std::pair<std::string, std::string>, int> perThread;
         // Lines read "PID  name(arguments) = result"; resumed calls are not counted again.
-        for (const std::string& line : linesOf(readAll(log))) {
+        for (const std::string& line : linesOf(test::readFileText(log))) {
             const std::size_t pidEnd = line.find_first_not_of("0123456789");
             const std::size_t nameStart = line.find_first_not_of(' ', pidEnd);
             const std::size_t nameEnd = line.find('(', nameStart);
@@ -233,7 +223,7 @@ protected:
             }
         }
         for (std::size_t i = 0; i < inputs_.size(); ++i) {
-            EXPECT_EQ(readAll(inputs_[i]), inputBytes_[i]) << "an input changed";
+            EXPECT_EQ(test::readFileText(inputs_[i]), inputBytes_[i]) << "an input changed";
             expected.insert(targetOf(inputs_[i], r.out));
         }
         for (const auto& entry : fs::directory_iterator(r.out)) {
@@ -244,7 +234,7 @@ protected:
 
     void expectWrittenWhole(const fs::path& target, const std::string& plain) {
         if (!encrypting()) {
-            EXPECT_EQ(readAll(target), plain) << target;
+            EXPECT_EQ(test::readFileText(target), plain) << target;
             return;
         }
         const fs::path back = dir_ / "verify";
@@ -252,11 +242,12 @@ protected:
             Gearbox().basicPasswordHash(std::string_view("correct horse battery"));
         EXPECT_EQ(FileEngine().chunkDecryptor(hash.span(), target, back),
                   "Success: " + FileEngine::displayPath(back) + " written.");
-        EXPECT_EQ(readAll(back), plain);
+        EXPECT_EQ(test::readFileText(back), plain);
         fs::remove(back);
     }
 
     std::string strace_;
+    std::optional<test::TempFolder> folder_;
     fs::path dir_;
     fs::path password_;
     std::map<fs::path, std::string> plain_;

@@ -3,13 +3,13 @@
 // A fresh folder and password file per test, and the real vextrel-cli driven through pipes,
 // as a script would.
 #include "process_runner.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,22 +22,18 @@ inline constexpr const char* kPassword = "correct horse battery";
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vextrel-cli-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
+        folder_.emplace("vextrel-cli-test");
+        dir_ = folder_->path();
         passwordFile_ = write("password.txt", "  correct horse battery  \n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
 
     fs::path write(const std::string& name, const std::string& content) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string read(const fs::path& path) { return readFileText(path); }
     ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {
         args.insert(args.begin(), VEXTREL_CLI_PATH);
         return runProcess(args, input);
@@ -59,6 +55,7 @@ protected:
         return lines;
     }
 
+    std::optional<TempFolder> folder_;
     fs::path dir_;
     fs::path passwordFile_;
 };

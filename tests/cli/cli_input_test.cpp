@@ -1,8 +1,8 @@
 // What vextrel-cli reads, and the order in which it refuses: every read has a bound, and all
 // that can be said about a text is said before a password is asked.
 #include "cli_fixture.h"
-#include "gearbox.h"
-#include "text_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/text_engine.h"
 
 #include <gtest/gtest.h>
 

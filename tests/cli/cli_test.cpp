@@ -1,8 +1,8 @@
 // Drives the real vextrel-cli executable through pipes, as a script would.
 #include "cli_fixture.h"
-#include "file_engine.h"
-#include "gearbox.h"
-#include "text_engine.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/text_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Two chains derived together on one thread must give exactly the bytes of two separate
 // derivations, wherever the buffers sit and however many steps they take.
 #include "hex.h"
-#include "sha512_chain.h"
+#include "vextrel/sha512_chain.h"
 
 #include <gtest/gtest.h>
 

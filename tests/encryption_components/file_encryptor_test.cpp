@@ -1,5 +1,5 @@
-#include "file_engine.h"
 #include "file_test_fixture.h"
+#include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 
 #include <gtest/gtest.h>

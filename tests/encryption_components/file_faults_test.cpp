@@ -1,7 +1,7 @@
 // How the file engine behaves when the file system works against it: a target that appears
 // after the existence check, a full disk, an input that changes length, a hostile length.
-#include "file_engine.h"
 #include "file_test_fixture.h"
+#include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 
 #include <gtest/gtest.h>

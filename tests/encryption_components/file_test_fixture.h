@@ -1,15 +1,14 @@
 #pragma once
 
-#include "file_engine.h"
-#include "gearbox.h"
+#include "test_files.h"
+#include "vextrel/file_engine.h"
+#include "vextrel/gearbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,23 +33,6 @@ inline std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t s
     return bytes;
 }
 
-inline void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write test file " + path.string());
-    }
-}
-
-inline std::vector<std::uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read test file " + path.string());
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 inline SecureBytes hashOf(std::string_view password) {
     return Gearbox().basicPasswordHash(password);
 }
@@ -66,16 +48,12 @@ inline FileEngineOptions quickOptions(std::size_t steps = kShortSteps) {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vextrel-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        folder_.emplace();
+        root_ = folder_->path();
         fs::create_directory(in());
         fs::create_directory(out());
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { folder_.reset(); }
 
     fs::path in() const { return root_ / "in"; }
     fs::path out() const { return root_ / "out"; }
@@ -113,6 +91,7 @@ protected:
         return "*Decrypt process failed, " + shown(input) + ".";
     }
 
+    std::optional<TempFolder> folder_;
     fs::path root_;
 };
 

@@ -1,4 +1,4 @@
-#include "file_engine.h"
+#include "vextrel/file_engine.h"
 #include "file_format.h"
 #include "file_test_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "gearbox.h"
 #include "hex.h"
+#include "vextrel/gearbox.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

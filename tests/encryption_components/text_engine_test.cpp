@@ -1,8 +1,8 @@
 #include "base64.h"
-#include "gearbox.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
-#include "text_engine.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/text_engine.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vextrel/byte_views.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,8 +30,6 @@ inline std::vector<std::uint8_t> fromHex(std::string_view hex) {
     return out;
 }
 
-inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using vextrel::bytesOf;
 
 } // namespace vextrel::test

@@ -6,7 +6,7 @@
 // the engine, and it writes whatever it is given (any padding length, plain bytes that are not
 // UTF-8), which the engine's encryptor never would.
 
-#include "gearbox.h"
+#include "vextrel/gearbox.h"
 
 #include <openssl/sha.h>
 

@@ -6,7 +6,7 @@
 // derivations are checked against the format's own definition.
 
 #include "check_chain.h"
-#include "gearbox.h"
+#include "vextrel/gearbox.h"
 
 #include <openssl/sha.h>
 

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "vextrel/exclusive_output_file.h"
+#include "vextrel/file_progress.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/secure_bytes.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vextrel {
+
+// The argument list of a file batch. manager() leaves it emptied, with every byte of the
+// password hash overwritten with zero.
+struct FileBatchArguments {
+    SecureBytes passwordHash; // 64 bytes
+    std::filesystem::path writeDirectory;
+    std::vector<std::filesystem::path> files;
+    std::string mode; // "encrypt" or "decrypt"
+};
+
+// The argument list of a verification. verifier() leaves it emptied, with every byte of the
+// password hash overwritten with zero.
+struct FileVerifyArguments {
+    SecureBytes passwordHash; // 64 bytes
+    std::vector<std::filesystem::path> files;
+};
+
+// What the engine takes from outside. The defaults are the product's; tests and front ends
+// change what they need.
+struct FileEngineOptions {
+    // Wait after each file that reached a chunk function.
+    std::chrono::milliseconds pauseBetweenFiles{500};
+    // Steps per stream generation. Anything but kStreamSteps makes files no other build reads:
+    // only tests and benchmarks shorten it.
+    std::size_t streamSteps = kStreamSteps;
+    // How both kinds of stream of a generation are derived: by default whichever of two threads
+    // or the paired vector kernel this processor runs faster. Tests pick each in turn.
+    ChainKernel chainKernel = ChainKernel::measured;
+    // Creates each output; the default creates it exclusively.
+    OutputOpener openOutput = openExclusiveOutput;
+    FileProgressObserver progress;
+};
+
+// The file engine: encrypts input files into .vextrel files and decrypts them back, one batch
+// at a time. Every operation is a const call that keeps nothing between calls, so a copy can
+// run in a background worker.
+class FileEngine {
+public:
+    static constexpr std::string_view kCatastrophicFailure = "*Catastrophic failure.";
+    static constexpr std::string_view kWriteDirectoryNotFound =
+        "*Write directory not found, nothing done.";
+    static constexpr std::string_view kVerified = "Verified: ";
+
+    explicit FileEngine(FileEngineOptions options = {});
+
+    // One result line per input, in input order; a line beginning with "*" is a failure or a
+    // skipped input. Never throws.
+    std::vector<std::string> manager(FileBatchArguments& arguments) const;
+
+    // Encrypts input into a new file at target. Returns the "Success: " line or the
+    // "*Encrypt process failed, " line. Never throws.
+    std::string chunkEncryptor(std::span<const std::uint8_t> passwordHash,
+                               const std::filesystem::path& input,
+                               const std::filesystem::path& target) const;
+    // Decrypts an encrypted file into a new file at target. Returns the "Success: ", the
+    // "*FAILURE: " or the "*Decrypt process failed, " line. Never throws.
+    std::string chunkDecryptor(std::span<const std::uint8_t> passwordHash,
+                               const std::filesystem::path& input,
+                               const std::filesystem::path& target) const;
+
+    // Checks encrypted files and their password without writing a byte anywhere: each input
+    // is deciphered exactly as a decryption would do it, at the same cost and in the same
+    // bounded memory, its plain bytes are dropped as they come, and the stored check value
+    // decides. One line per input, in input order: "Verified: " and the path, or the "*" line
+    // a decryption of that input gives (a file that fails its check names no output, since
+    // none is written). Never throws.
+    std::vector<std::string> verifier(FileVerifyArguments& arguments) const;
+    // Verifies one encrypted file: the "Verified: ", the "*FAILURE: " or the "*Decrypt
+    // process failed, " line. Never throws.
+    std::string chunkVerifier(std::span<const std::uint8_t> passwordHash,
+                              const std::filesystem::path& input) const;
+
+    // The chunk of a file that begins at position: up to kChunkSize bytes, empty at or past
+    // the end. Throws when the file cannot be read.
+    static SecureBytes readChunk(const std::filesystem::path& file, std::uint64_t position);
+
+    // A path as result lines show it: UTF-8.
+    static std::string displayPath(const std::filesystem::path& path);
+
+private:
+    std::vector<std::string> runBatch(const FileBatchArguments& arguments) const;
+    std::vector<std::string> runVerification(const FileVerifyArguments& arguments) const;
+    std::string encryptFile(std::span<const std::uint8_t> passwordHash,
+                            const std::filesystem::path& input, const std::filesystem::path& target,
+                            BatchProgress* progress) const;
+    std::string decryptFile(std::span<const std::uint8_t> passwordHash,
+                            const std::filesystem::path& input, const std::filesystem::path& target,
+                            BatchProgress* progress) const;
+    void encryptInto(std::span<const std::uint8_t> passwordHash, const std::filesystem::path& input,
+                     const std::filesystem::path& target, std::optional<OutputStream>& output,
+                     BatchProgress* progress) const;
+    std::string verifyFile(std::span<const std::uint8_t> passwordHash,
+                           const std::filesystem::path& input, BatchProgress* progress) const;
+    bool decryptInto(std::span<const std::uint8_t> passwordHash, const std::filesystem::path& input,
+                     const std::filesystem::path& target, const OutputOpener& openOutput,
+                     std::optional<OutputStream>& output, BatchProgress* progress) const;
+
+    Gearbox gearbox_;
+    FileEngineOptions options_;
+};
+
+} // namespace vextrel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "vextrel/gearbox.h"
+#include "vextrel/secure_bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vextrel {
+
+// Limits of the text ciphertext. The plain limit keeps the longest body (lead-in included)
+// inside one 16,000,000-byte stream; the decryptor allows a little slack above it.
+inline constexpr std::size_t kTextMaxPlainBytes = 15'750'000;
+inline constexpr std::size_t kTextMinBodyPieceLength = 18;
+inline constexpr std::size_t kTextMaxBodyPieceLength = 23'068'672;
+inline constexpr std::size_t kTextMaxBodyBytes = 15'751'000;
+
+// The argument list of both entries. The entry overwrites passwordHash with zeros (keeping
+// its length) before it returns, whatever the outcome; text is left as it is.
+struct TextArguments {
+    SecureBytes passwordHash;
+    std::string text;
+};
+
+// Two entries ("success" or "fail", then the text) or one entry, a message.
+using TextResult = std::vector<std::string>;
+
+enum class TextStage { keyDerivation, cipherPass };
+
+// keyDerivation counts the chain steps of both streams together; cipherPass counts body bytes
+// (lead-in block and plain bytes) and is reported only for texts long enough for it to matter.
+// Each stage ends with a report of done == total.
+struct TextProgress {
+    TextStage stage;
+    std::uint64_t done;
+    std::uint64_t total;
+};
+using TextProgressObserver = std::function<void(const TextProgress&)>;
+
+// Encrypts a text into the one-line text ciphertext and back. Entries never throw: every
+// failure is a one-message result, with every buffer of key material or plain bytes wiped.
+class TextEngine {
+public:
+    // streamSteps is the stream derivation length; anything but the default only serves
+    // tests and fuzzing, where every length limit still holds and a text that outgrows a
+    // short stream fails instead of reading past it.
+    explicit TextEngine(std::size_t streamSteps = kStreamSteps) : streamSteps_(streamSteps) {}
+
+    TextResult textEncryptor(TextArguments& arguments) const noexcept;
+    TextResult textDecryptor(TextArguments& arguments) const noexcept;
+
+    // Called on the thread that runs an entry, at most every few milliseconds.
+    void setProgressObserver(TextProgressObserver observer) { progress_ = std::move(observer); }
+
+    std::size_t messageSeedLength() const noexcept { return messageSeedLength_; }
+    std::size_t headerPieceLength() const noexcept { return headerPieceLength_; }
+    std::size_t checkPieceLength() const noexcept { return checkPieceLength_; }
+    std::size_t checkBlockSize() const noexcept { return checkBlockSize_; }
+    std::size_t streamSteps() const noexcept { return streamSteps_; }
+
+private:
+    TextResult encrypt(SecureBytes& passwordHash, std::string_view plain) const;
+    TextResult decrypt(SecureBytes& passwordHash, std::string_view cipherText) const;
+
+    Gearbox gearbox_;
+    std::size_t messageSeedLength_ = kMessageSeedLength;
+    std::size_t headerPieceLength_ = 88;
+    std::size_t checkPieceLength_ = 44;
+    std::size_t checkBlockSize_ = 2'500;
+    std::size_t streamSteps_;
+    TextProgressObserver progress_;
+};
+
+} // namespace vextrel

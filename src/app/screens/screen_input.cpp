@@ -1,0 +1,92 @@
+#include "screens/screen_input.h"
+
+#include "vextrel/secure_bytes.h"
+#include "vextrel/utf8_text.h"
+
+namespace vextrel {
+
+namespace {
+
+bool pairedAt(const QString& text, qsizetype i) {
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+}
+
+bool hasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (pairedAt(text, i)) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString replaceLoneSurrogates(const QString& text) {
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (pairedAt(text, i)) {
+            cleaned.append(text.at(i));
+            cleaned.append(text.at(++i));
+        } else if (text.at(i).isSurrogate()) {
+            cleaned.append(QChar(QChar::ReplacementCharacter));
+        } else {
+            cleaned.append(text.at(i));
+        }
+    }
+    return cleaned;
+}
+
+// Passwords and plain texts pass through here: the temporary copies are wiped, not just freed.
+std::string utf8Of(QString text) {
+    QByteArray bytes = text.toUtf8();
+    std::string out(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    secureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return out;
+}
+
+} // namespace
+
+std::string screenTextToUtf8(const QString& text) {
+    if (!hasLoneSurrogate(text)) {
+        return utf8Of(text);
+    }
+    QString cleaned = replaceLoneSurrogates(text);
+    std::string out = utf8Of(cleaned);
+    secureWipe(cleaned.data(), static_cast<std::size_t>(cleaned.size()) * sizeof(QChar));
+    return out;
+}
+
+std::string trimmedScreenText(const QString& text) {
+    std::string whole = screenTextToUtf8(text);
+    std::string trimmed = trimWhiteSpace(whole);
+    secureWipe(whole.data(), whole.size());
+    return trimmed;
+}
+
+bool passwordLongEnough(const std::string& trimmedPassword) {
+    return utf16Length(trimmedPassword) >= kMinPasswordLength;
+}
+
+QString checkPassword(const QString& passwordField, const QString* checkField,
+                      std::string& password) {
+    password = trimmedScreenText(passwordField);
+    QString message;
+    if (!passwordLongEnough(password)) {
+        message = kPasswordTooShort;
+    } else if (checkField != nullptr) {
+        std::string check = trimmedScreenText(*checkField);
+        if (password != check) {
+            message = kPasswordsDiffer;
+        }
+        secureWipe(check.data(), check.size());
+    }
+    if (!message.isEmpty()) {
+        secureWipe(password.data(), password.size());
+        password.clear();
+    }
+    return message;
+}
+
+} // namespace vextrel

@@ -1,0 +1,62 @@
+#include "shell/my_app.h"
+
+#include "dialogs/dialog_parts.h"
+#include "shell/resources.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace vextrel {
+
+MyApp::MyApp(const ScreenFactory& homeScreen, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("myApp"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    showScreen(homeScreen());
+}
+
+void MyApp::applyApplicationSettings(QApplication& app) {
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(kAppIconPath)));
+    if (registerUiFont()) {
+        QApplication::setFont(uiFont(QApplication::font()));
+    }
+    applyTheme(app);
+}
+
+QWidget* MyApp::currentScreen() const {
+    QLayoutItem* item = layout()->itemAt(0);
+    return item != nullptr ? item->widget() : nullptr;
+}
+
+void MyApp::showScreen(QWidget* screen) {
+    QWidget* old = currentScreen();
+    if (old == screen) {
+        return;
+    }
+    if (old != nullptr) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    layout()->addWidget(screen);
+    screen->show();
+}
+
+bool MyApp::replaceScreen(QWidget* current, QWidget* next) {
+    for (QWidget* w = current; w != nullptr; w = w->parentWidget()) {
+        if (auto* root = qobject_cast<MyApp*>(w)) {
+            root->showScreen(next);
+            return true;
+        }
+    }
+    delete next;
+    return false;
+}
+
+} // namespace vextrel

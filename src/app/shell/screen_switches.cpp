@@ -1,0 +1,28 @@
+// The root's half of a switch between the work screens: it builds the screen asked for, so that
+// neither screen has to know the other.
+
+#include "shell/my_app.h"
+
+namespace vextrel {
+
+MyApp::MyApp(const ScreenFactory& homeScreen, ScreenSwitches switches, QWidget* parent)
+    : MyApp(homeScreen, parent) {
+    switches_ = std::move(switches);
+}
+
+bool MyApp::switchScreen(QWidget* current, WorkScreen next, const PlatformSeams& seams) {
+    for (QWidget* w = current; w != nullptr; w = w->parentWidget()) {
+        if (auto* root = qobject_cast<MyApp*>(w)) {
+            const ScreenSwitch& build =
+                next == WorkScreen::text ? root->switches_.text : root->switches_.files;
+            if (!build) {
+                return false;
+            }
+            root->showScreen(build(seams));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vextrel

@@ -1,0 +1,772 @@
+#include "app_test_support.h"
+#include "screens/engine_run.h"
+#include "screens/home_screen.h"
+#include "screens/password_rows.h"
+#include "screens/text/ui_page_text_mode.h"
+#include "shell/resources.h"
+#include "shell/start_up.h"
+#include "widgets/labelled_frame.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vextrel::test {
+namespace {
+
+// Short streams keep real round trips fast; every limit of the format still holds.
+constexpr std::size_t kTestSteps = 256;
+
+// Stands between the screen and its engine: records what each run was given, answers with the
+// real engine or a canned result, and can hold a run until the test lets it go.
+struct EngineProbe {
+    struct Call {
+        TextRunKind kind;
+        SecureBytes passwordHash;
+        std::string text;
+    };
+
+    std::mutex mutex;
+    std::vector<Call> calls;
+    // Read by the worker; set only while no run is under way.
+    TextEngineEntry answer = callTextEngine;
+    std::atomic<bool> hold = false;
+    QSemaphore gate;
+
+    std::size_t callCount() {
+        const std::lock_guard lock(mutex);
+        return calls.size();
+    }
+    Call call(std::size_t i) {
+        const std::lock_guard lock(mutex);
+        return calls.at(i);
+    }
+};
+
+TextEngineEntry probeEntry(const std::shared_ptr<EngineProbe>& probe) {
+    return [probe](const TextEngine& engine, TextArguments& arguments, TextRunKind kind) {
+        {
+            const std::lock_guard lock(probe->mutex);
+            probe->calls.push_back({kind, arguments.passwordHash, arguments.text});
+        }
+        if (probe->hold) {
+            probe->gate.acquire();
+        }
+        return probe->answer(engine, arguments, kind);
+    };
+}
+
+TextEngineEntry answerWith(TextResult result) {
+    return [result](const TextEngine&, TextArguments&, TextRunKind) { return result; };
+}
+
+class TextScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        Common::waitShowing = false;
+        launchNoticeShown = true;
+        openWindow();
+    }
+
+    void TearDown() override {
+        // A held worker must never outlive the test: the thread pool waits for it at exit.
+        probe_->hold = false;
+        probe_->gate.release(100);
+        window_.reset();
+        engineThreadPool()->waitForDone();
+        settle();
+        Common::waitShowing = false;
+        launchNoticeShown = false;
+    }
+
+    void openWindow() {
+        window_ = std::make_unique<MyApp>([this] { return new UIPageTextMode(options()); },
+                                          makeWorkScreenSwitches());
+        window_->resize(600, 600);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    TextScreenOptions options() {
+        TextScreenOptions options;
+        options.streamSteps = kTestSteps;
+        options.engineEntry = probeEntry(probe_);
+        options.seams.exitProcess = [this](int status) { exits_.push_back(status); };
+        options.seams.readClipboardText = [this] { return clipboard_; };
+        options.seams.writeClipboardText = [this](const QString& text) { clipboard_ = text; };
+        return options;
+    }
+
+    UIPageTextMode* screen() const {
+        return qobject_cast<UIPageTextMode*>(window_->currentScreen());
+    }
+    OverlayDialog* topDialog() const { return OverlayDialog::topOverlay(window_.get()); }
+
+    template <typename T>
+    T* find(const char* name) const {
+        return window_->currentScreen()->findChild<T*>(QString::fromLatin1(name));
+    }
+    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+    QPlainTextEdit* inputEdit() const { return find<QPlainTextEdit>("inputField"); }
+    QPlainTextEdit* outputEdit() const { return find<QPlainTextEdit>("outputField"); }
+    QLineEdit* passwordEdit() const { return find<QLineEdit>("passwordField"); }
+    QLineEdit* checkEdit() const { return find<QLineEdit>("passwordCheckField"); }
+
+    void fill(const QString& input, const QString& password, const QString& check) const {
+        inputEdit()->setPlainText(input);
+        passwordEdit()->setText(password);
+        checkEdit()->setText(check);
+    }
+
+    QString shownMessage() const { return test::shownMessage(window_.get()); }
+    QString topDialogName() const { return test::topDialogName(window_.get()); }
+
+    void closeTopDialog() const { test::closeTopDialog(window_.get()); }
+    void waitForIdle() const { test::waitForIdle(screen()); }
+
+    // Presses a run button and waits for its result.
+    void run(const char* name) const {
+        click(button(name));
+        waitForIdle();
+    }
+
+    std::shared_ptr<EngineProbe> probe_ = std::make_shared<EngineProbe>();
+    std::vector<int> exits_;
+    std::optional<QString> clipboard_;
+    std::unique_ptr<MyApp> window_;
+};
+
+TEST_F(TextScreen, StartsEmptyWithItsLabelsAndThePasswordsHidden) {
+    UIPageTextMode* text = screen();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->inputField().isEmpty());
+    EXPECT_TRUE(text->outputField().isEmpty());
+    EXPECT_FALSE(text->isBusy());
+    EXPECT_FALSE(text->lastRunEncrypted());
+    EXPECT_EQ(text->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
+    EXPECT_FALSE(text->drawsHieroglyphs());
+    EXPECT_TRUE(outputEdit()->isReadOnly());
+    EXPECT_FALSE(inputEdit()->isReadOnly());
+
+    // Hidden by default, unlike the clear default of old: a password on screen can be read
+    // over the user's shoulder.
+    EXPECT_TRUE(text->obscurePasswords());
+    EXPECT_EQ(passwordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(checkEdit()->echoMode(), QLineEdit::Password);
+
+    const std::vector<std::pair<const char*, QString>> buttons = {
+        {"decryptButton", QStringLiteral("Decrypt Text Input")},
+        {"encryptButton", QStringLiteral("Encrypt Text Input")},
+        {"clearInputButton", QStringLiteral("Clear Input")},
+        {"pasteButton", QStringLiteral("Paste")},
+        {"clearOutputButton", QStringLiteral("Clear Output")},
+        {"copyButton", QStringLiteral("Copy")},
+        {"aboutButton", QStringLiteral("About")},
+        {"filesButton", QStringLiteral("Files")},
+        {"hieroglyphsButton", QStringLiteral("Hieroglyphs off")},
+    };
+    for (const auto& [name, label] : buttons) {
+        QPushButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), label) << name;
+    }
+    for (const char* name :
+         {"clearInputButton", "pasteButton", "clearOutputButton", "copyButton"}) {
+        EXPECT_FALSE(button(name)->icon().isNull()) << name;
+    }
+    const std::vector<std::pair<const char*, QString>> frames = {
+        {"inputFrame", QStringLiteral("Input Text")},
+        {"outputFrame", QStringLiteral("Output Text (Read-Only)")},
+        {"passwordRow", QStringLiteral("Password or passphrase")},
+        {"passwordCheckRow", QStringLiteral("Password / passphrase check")},
+    };
+    for (const auto& [name, label] : frames) {
+        auto* frame = find<LabelledFrame>(name);
+        ASSERT_NE(frame, nullptr) << name;
+        EXPECT_EQ(frame->label(), label) << name;
+    }
+}
+
+// Where each control sits relative to the others, at the minimum window size.
+TEST_F(TextScreen, LayoutFitsTheSmallestWindow) {
+    auto x = [this](const char* name) { return button(name)->mapTo(window_.get(), QPoint()).x(); };
+    EXPECT_LT(x("decryptButton"), x("encryptButton"));
+    EXPECT_LT(x("clearInputButton"), x("pasteButton"));
+    EXPECT_LT(x("pasteButton") + button("pasteButton")->width(), x("clearOutputButton"));
+    EXPECT_LT(x("clearOutputButton"), x("copyButton"));
+    EXPECT_LT(x("aboutButton"), x("filesButton"));
+    EXPECT_LT(x("filesButton"), x("hieroglyphsButton"));
+
+    auto* input = find<QWidget>("inputFrame");
+    auto* output = find<QWidget>("outputFrame");
+    EXPECT_LT(input->mapTo(window_.get(), QPoint(input->width(), 0)).x(),
+              output->mapTo(window_.get(), QPoint()).x());
+    EXPECT_NEAR(input->width(), output->width(), 2);
+    EXPECT_GT(input->height(), 150) << "the work area takes the height the bands leave";
+
+    // Nothing is cut off or squeezed below what it needs.
+    const QRect window = window_->rect();
+    for (QWidget* widget : window_->currentScreen()->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->objectName().isEmpty()) {
+            continue;
+        }
+        const QRect placed(widget->mapTo(window_.get(), QPoint()), widget->size());
+        EXPECT_TRUE(window.contains(placed)) << widget->objectName().toStdString();
+        EXPECT_GE(widget->width(), widget->minimumSizeHint().width())
+            << widget->objectName().toStdString();
+        EXPECT_GE(widget->height(), widget->minimumSizeHint().height())
+            << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(TextScreen, EveryControlHasANameAndTabVisitsThemInReadingOrder) {
+    for (QWidget* widget : window_->currentScreen()->findChildren<QWidget*>()) {
+        if (widget->focusPolicy() & Qt::TabFocus) {
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+        }
+    }
+    const std::vector<const char*> order = {
+        "decryptButton",     "encryptButton", "clearInputButton",   "pasteButton",
+        "clearOutputButton", "copyButton",    "inputField",         "outputField",
+        "passwordField",     "passwordEye",   "passwordCheckField", "passwordCheckEye",
+        "aboutButton",       "filesButton",   "hieroglyphsButton",  "decryptButton",
+    };
+    button("decryptButton")->setFocus();
+    ASSERT_TRUE(waitUntil([this] { return button("decryptButton")->hasFocus(); }));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(order[i]))
+            << "after " << order[i - 1];
+    }
+}
+
+TEST_F(TextScreen, EnterInAPasswordFieldStartsNothing) {
+    fill(QStringLiteral("text"), {}, {});
+    for (QLineEdit* edit : {passwordEdit(), checkEdit()}) {
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("abcdefgh"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_EQ(probe_->callCount(), 0U);
+    EXPECT_EQ(passwordEdit()->text(), QStringLiteral("abcdefgh"));
+}
+
+TEST_F(TextScreen, EitherEyeShowsAndHidesBothFields) {
+    for (const char* eye : {"passwordEye", "passwordCheckEye"}) {
+        click(find<QToolButton>(eye));
+        EXPECT_FALSE(screen()->obscurePasswords()) << eye;
+        EXPECT_EQ(passwordEdit()->echoMode(), QLineEdit::Normal) << eye;
+        EXPECT_EQ(checkEdit()->echoMode(), QLineEdit::Normal) << eye;
+        EXPECT_EQ(find<QToolButton>("passwordEye")->accessibleName(),
+                  QStringLiteral("Hide passwords"));
+        click(find<QToolButton>(eye));
+        EXPECT_TRUE(screen()->obscurePasswords()) << eye;
+        EXPECT_EQ(passwordEdit()->echoMode(), QLineEdit::Password) << eye;
+        EXPECT_EQ(checkEdit()->echoMode(), QLineEdit::Password) << eye;
+        EXPECT_EQ(find<QToolButton>("passwordCheckEye")->accessibleName(),
+                  QStringLiteral("Show passwords"));
+    }
+}
+
+// The order of checks, their messages, and what a run that passes them hands the engine.
+struct CheckCase {
+    const char* name;
+    const char* button;
+    QString input;
+    QString password;
+    QString check;
+    QString message; // empty: the run starts
+    std::string hashedPassword = {};
+    std::string engineText = {};
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RunChecks : public TextScreen, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(RunChecks, RefuseWithTheirMessageOrHandTheEngineTheTrimmedInputs) {
+    const CheckCase& c = GetParam();
+    probe_->answer = answerWith({"success", "out"});
+    fill(c.input, c.password, c.check);
+    click(button(c.button));
+    settle();
+    if (!c.message.isEmpty()) {
+        EXPECT_EQ(shownMessage(), c.message);
+        EXPECT_FALSE(screen()->isBusy());
+        QTest::qWait(50);
+        EXPECT_EQ(probe_->callCount(), 0U);
+        return;
+    }
+    waitForIdle();
+    ASSERT_EQ(probe_->callCount(), 1U);
+    const EngineProbe::Call call = probe_->call(0);
+    const bool encrypting = std::string_view(c.button) == "encryptButton";
+    EXPECT_EQ(call.kind, encrypting ? TextRunKind::encryption : TextRunKind::decryption);
+    const SecureBytes expected = Gearbox().basicPasswordHash(c.hashedPassword);
+    EXPECT_TRUE(Gearbox::bytesEqual(call.passwordHash.span(), expected.span()))
+        << "hashed password differs from \"" << c.hashedPassword << '"';
+    EXPECT_EQ(call.text, c.engineText);
+    EXPECT_EQ(screen()->outputField(), QStringLiteral("out"));
+}
+
+const QString kWhiteSpace = QStringLiteral(" \t\r\n\u00A0\u2003\u3000\uFEFF");
+const QString kLoneSurrogate = QString(QChar(0xD800));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunChecks,
+    testing::Values(
+        // Input is looked at before the password.
+        CheckCase{"EncryptWhiteSpaceOnly",
+                  "encryptButton",
+                  kWhiteSpace,
+                  {},
+                  {},
+                  QStringLiteral("There is no text in the input field to encrypt.")},
+        CheckCase{"DecryptWhiteSpaceOnly",
+                  "decryptButton",
+                  kWhiteSpace,
+                  {},
+                  {},
+                  QStringLiteral("There is no text in the input field to decrypt.")},
+        CheckCase{"EncryptSevenInsideSpaces", "encryptButton", QStringLiteral("x"),
+                  QStringLiteral("  abcdefg  "), QStringLiteral("  abcdefg  "),
+                  QStringLiteral("Password cannot be right, min length is 8.")},
+        CheckCase{"DecryptSevenInsideSpaces",
+                  "decryptButton",
+                  QStringLiteral("x"),
+                  QStringLiteral("\tabcdefg\u00A0"),
+                  {},
+                  QStringLiteral("Password cannot be right, min length is 8.")},
+        // Lengths count UTF-16 units: an emoji counts two.
+        CheckCase{"SevenUnitsWithAnEmoji", "encryptButton", QStringLiteral("x"),
+                  QStringLiteral("abcde😀"), QStringLiteral("abcde😀"),
+                  QStringLiteral("Password cannot be right, min length is 8.")},
+        CheckCase{"EncryptMismatch", "encryptButton", QStringLiteral("x"),
+                  QStringLiteral("abcdefgh"), QStringLiteral("abcdefgH"),
+                  QStringLiteral("Password and confirmation need to match for encryption.")},
+        CheckCase{"EncryptEmptyCheck",
+                  "encryptButton",
+                  QStringLiteral("x"),
+                  QStringLiteral("abcdefgh"),
+                  {},
+                  QStringLiteral("Password and confirmation need to match for encryption.")},
+        CheckCase{"EncryptEightInsideSpacesCheckWithout",
+                  "encryptButton",
+                  QStringLiteral("  two\nlines\u00A0x \n"),
+                  QStringLiteral("  abcdefgh\t"),
+                  QStringLiteral("abcdefgh"),
+                  {},
+                  "abcdefgh",
+                  "two\nlines\u00A0x"},
+        CheckCase{"EncryptCheckInsideOtherSpaces",
+                  "encryptButton",
+                  QStringLiteral("x"),
+                  QStringLiteral("\u00A0abcdefgh"),
+                  QStringLiteral("abcdefgh\u3000\uFEFF"),
+                  {},
+                  "abcdefgh",
+                  "x"},
+        CheckCase{"EightUnitsFromFiveCharacters",
+                  "encryptButton",
+                  QStringLiteral("x"),
+                  QStringLiteral("ab😀😀😀"),
+                  QStringLiteral("ab😀😀😀"),
+                  {},
+                  "ab😀😀😀",
+                  "x"},
+        CheckCase{"DecryptIgnoresAnEmptyCheck",
+                  "decryptButton",
+                  QStringLiteral(" cipher "),
+                  QStringLiteral(" abcdefgh "),
+                  {},
+                  {},
+                  "abcdefgh",
+                  "cipher"},
+        CheckCase{"DecryptIgnoresADifferentCheck",
+                  "decryptButton",
+                  QStringLiteral("cipher"),
+                  QStringLiteral("abcdefgh"),
+                  QStringLiteral("zz"),
+                  {},
+                  "abcdefgh",
+                  "cipher"},
+        // A lone surrogate encodes no character; it reaches the engine as U+FFFD.
+        CheckCase{"LoneSurrogates",
+                  "encryptButton",
+                  QStringLiteral("x") + kLoneSurrogate,
+                  QStringLiteral("abcdefg") + kLoneSurrogate,
+                  QStringLiteral("abcdefg") + kLoneSurrogate,
+                  {},
+                  "abcdefg\xEF\xBF\xBD",
+                  "x\xEF\xBF\xBD"}),
+    [](const testing::TestParamInfo<CheckCase>& p) { return std::string(p.param.name); });
+
+// With the real engine: spaces around the password are not part of it, so an encryption with
+// them and a decryption without them give the text back, no-break space and all.
+TEST_F(TextScreen, EncryptsAndDecryptsWithTheRealEngine) {
+    const QString plain = QStringLiteral("Grüße, 世界 😀\nline\u00A0two\u2028three");
+    fill(QStringLiteral("  ") + plain + QStringLiteral(" \n"), QStringLiteral("  correct horse  "),
+         QStringLiteral("correct horse"));
+    run("encryptButton");
+    const QString cipher = screen()->outputField();
+    ASSERT_FALSE(cipher.isEmpty()) << shownMessage().toStdString();
+    EXPECT_TRUE(screen()->lastRunEncrypted());
+    EXPECT_EQ(outputEdit()->toPlainText(), cipher);
+
+    fill(cipher, QStringLiteral("correct horse"), {});
+    run("decryptButton");
+    EXPECT_EQ(topDialog(), nullptr) << shownMessage().toStdString();
+    EXPECT_EQ(screen()->outputField(), plain);
+    EXPECT_FALSE(screen()->lastRunEncrypted());
+    // The fields a run never touches.
+    EXPECT_EQ(screen()->inputField(), cipher);
+    EXPECT_EQ(passwordEdit()->text(), QStringLiteral("correct horse"));
+}
+
+TEST_F(TextScreen, ARunKeepsTheScreenBusyUntilItsResultArrives) {
+    probe_->hold = true;
+    probe_->answer = answerWith({"success", "cipher"});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    click(button("encryptButton"));
+    EXPECT_TRUE(screen()->isBusy());
+    EXPECT_TRUE(screen()->lastRunEncrypted());
+    EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
+
+    // The wait screen takes all input; these presses reach the screen only from code and show
+    // what the screen itself refuses while busy.
+    button("encryptButton")->click();
+    button("decryptButton")->click();
+    button("hieroglyphsButton")->click();
+    button("aboutButton")->click();
+    button("filesButton")->click();
+    settle();
+    EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
+    EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
+    EXPECT_NE(screen(), nullptr) << "Files replaced the screen during a run";
+
+    // ... and what it still allows.
+    find<QToolButton>("passwordEye")->click();
+    EXPECT_FALSE(screen()->obscurePasswords());
+    clipboard_ = QStringLiteral("pasted");
+    button("pasteButton")->click();
+    EXPECT_EQ(screen()->inputField(), QStringLiteral("pasted"));
+    button("clearInputButton")->click();
+    EXPECT_TRUE(screen()->inputField().isEmpty());
+    button("copyButton")->click();
+    EXPECT_EQ(clipboard_, QStringLiteral("pasted")) << "the output is empty during a run";
+
+    probe_->gate.release();
+    waitForIdle();
+    EXPECT_EQ(probe_->callCount(), 1U);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_FALSE(Common::waitShowing);
+    EXPECT_EQ(screen()->outputField(), QStringLiteral("cipher"));
+}
+
+TEST_F(TextScreen, ADroppedScreenIsLeftAloneWhenItsResultArrives) {
+    probe_->hold = true;
+    probe_->answer = answerWith({"*Some message"});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    click(button("encryptButton"));
+    ASSERT_TRUE(screen()->isBusy());
+    window_->showScreen(makeTestScreen());
+    settle();
+    probe_->gate.release();
+    engineThreadPool()->waitForDone();
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("messageText")), nullptr);
+}
+
+// The hieroglyph rule, step by step: only the drawing changes, never the text.
+TEST_F(TextScreen, HieroglyphsDrawOnlyEncryptedOutputWhileTheToggleIsOn) {
+    ASSERT_TRUE(registerHieroglyphFont());
+    const QString cipher = QStringLiteral("AbC+/09=");
+    probe_->answer = answerWith({"success", cipher.toStdString()});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    run("encryptButton");
+    EXPECT_FALSE(screen()->drawsHieroglyphs()) << "the toggle is off";
+
+    click(button("hieroglyphsButton"));
+    EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs on"));
+    EXPECT_EQ(button("hieroglyphsButton")->text(), QStringLiteral("Hieroglyphs on"));
+    EXPECT_TRUE(screen()->drawsHieroglyphs()) << "at once, for the present output";
+    EXPECT_EQ(outputEdit()->font().families().value(0), QStringLiteral("vextrel_h"));
+    EXPECT_EQ(outputEdit()->toPlainText(), cipher);
+    click(button("copyButton"));
+    EXPECT_EQ(clipboard_, cipher);
+
+    // The rebuilt field keeps its place in the tab order.
+    inputEdit()->setFocus();
+    QTest::keyClick(inputEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), outputEdit());
+    QTest::keyClick(outputEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), passwordEdit());
+
+    click(button("hieroglyphsButton"));
+    EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
+    EXPECT_FALSE(screen()->drawsHieroglyphs());
+    click(button("hieroglyphsButton"));
+    EXPECT_TRUE(screen()->drawsHieroglyphs());
+
+    // A decryption clears the rule at its start, whatever the toggle shows.
+    probe_->answer = answerWith({"success", "plain"});
+    run("decryptButton");
+    EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs on"));
+    EXPECT_FALSE(screen()->drawsHieroglyphs());
+    EXPECT_EQ(screen()->outputField(), QStringLiteral("plain"));
+
+    // With the toggle already on, an encryption's output comes in hieroglyphs.
+    probe_->answer = answerWith({"success", cipher.toStdString()});
+    run("encryptButton");
+    EXPECT_TRUE(screen()->drawsHieroglyphs());
+    EXPECT_EQ(outputEdit()->toPlainText(), cipher);
+}
+
+TEST_F(TextScreen, PasteReplacesTheWholeInputAndCopyTakesTheWholeOutput) {
+    inputEdit()->setPlainText(QStringLiteral("old text"));
+    QTextCursor cursor = inputEdit()->textCursor();
+    cursor.setPosition(3);
+    inputEdit()->setTextCursor(cursor);
+
+    for (const std::optional<QString>& nothing :
+         {std::optional<QString>(), std::optional(QString())}) {
+        clipboard_ = nothing;
+        click(button("pasteButton"));
+        EXPECT_EQ(screen()->inputField(), QStringLiteral("old text"));
+    }
+    clipboard_ = QStringLiteral("new\u00A0text");
+    click(button("pasteButton"));
+    EXPECT_EQ(screen()->inputField(), QStringLiteral("new\u00A0text"));
+
+    clipboard_ = QStringLiteral("before");
+    click(button("copyButton"));
+    EXPECT_EQ(clipboard_, QStringLiteral("before")) << "an empty output leaves the clipboard";
+
+    const QString plain = QStringLiteral("line one\nline\u00A0two");
+    probe_->answer = answerWith({"success", plain.toStdString()});
+    fill(QStringLiteral("cipher"), QStringLiteral("abcdefgh"), {});
+    run("decryptButton");
+    click(button("copyButton"));
+    EXPECT_EQ(clipboard_, plain);
+
+    click(button("clearOutputButton"));
+    EXPECT_TRUE(screen()->outputField().isEmpty());
+    EXPECT_TRUE(outputEdit()->toPlainText().isEmpty());
+    click(button("clearInputButton"));
+    EXPECT_TRUE(screen()->inputField().isEmpty());
+}
+
+// What a run does with each shape of result list.
+struct ResultCase {
+    const char* name;
+    const char* button;
+    TextEngineEntry answer;
+    QString message; // empty: no message
+    QString output;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ResultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RunResults : public TextScreen, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(RunResults, EachResultListEndsAsItShould) {
+    const ResultCase& c = GetParam();
+    probe_->answer = c.answer;
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    run(c.button);
+    EXPECT_FALSE(Common::waitShowing);
+    if (c.message.isEmpty()) {
+        EXPECT_EQ(topDialog(), nullptr) << shownMessage().toStdString();
+    } else {
+        EXPECT_EQ(shownMessage(), c.message);
+    }
+    EXPECT_EQ(screen()->outputField(), c.output);
+}
+
+TextEngineEntry throwing() {
+    return [](const TextEngine&, TextArguments&, TextRunKind) -> TextResult {
+        throw std::runtime_error("worker failed");
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunResults,
+    testing::Values(
+        ResultCase{"EncryptWorkerThrows",
+                   "encryptButton",
+                   throwing(),
+                   QStringLiteral("Error getting going."),
+                   {}},
+        ResultCase{"DecryptWorkerThrows",
+                   "decryptButton",
+                   throwing(),
+                   QStringLiteral("Error getting going."),
+                   {}},
+        ResultCase{"EncryptEngineMessageKeepsItsStar",
+                   "encryptButton",
+                   answerWith({"*Not designed for this"}),
+                   QStringLiteral("*Not designed for this"),
+                   {}},
+        ResultCase{"DecryptEngineMessage",
+                   "decryptButton",
+                   answerWith({"*Bad input"}),
+                   QStringLiteral("*Bad input"),
+                   {}},
+        ResultCase{"EncryptTakesTheSecondWhateverTheFirst",
+                   "encryptButton",
+                   answerWith({"anything", "cipher"}),
+                   {},
+                   QStringLiteral("cipher")},
+        ResultCase{"EncryptThreeEntriesShowsTheFirst",
+                   "encryptButton",
+                   answerWith({"one", "two", "three"}),
+                   QStringLiteral("one"),
+                   {}},
+        ResultCase{"DecryptUnknownVerdict", "decryptButton", answerWith({"maybe", "text"}), {}, {}},
+        ResultCase{
+            "DecryptThreeEntries", "decryptButton", answerWith({"success", "a", "b"}), {}, {}},
+        ResultCase{"EncryptEmptyList", "encryptButton", answerWith({}), {}, {}},
+        ResultCase{"DecryptEmptyList", "decryptButton", answerWith({}), {}, {}}),
+    [](const testing::TestParamInfo<ResultCase>& p) { return std::string(p.param.name); });
+
+TEST_F(TextScreen, AFailedCheckShowsTheCautionBeforeTheText) {
+    probe_->answer = answerWith({"fail", "doubtful"});
+    fill(QStringLiteral("cipher"), QStringLiteral("abcdefgh"), {});
+    run("decryptButton");
+    EXPECT_EQ(topDialogName(), QStringLiteral("decryptCaution"));
+    QTest::qWait(400);
+    EXPECT_TRUE(screen()->outputField().isEmpty()) << "the caution is still open";
+
+    QElapsedTimer sinceClosed;
+    click(topDialog()->findChild<QPushButton*>(QStringLiteral("understoodButton")));
+    sinceClosed.start();
+    EXPECT_TRUE(screen()->outputField().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return !screen()->outputField().isEmpty(); }));
+    EXPECT_GE(sinceClosed.elapsed(), 300);
+    EXPECT_EQ(screen()->outputField(), QStringLiteral("doubtful"));
+    EXPECT_EQ(outputEdit()->toPlainText(), QStringLiteral("doubtful"));
+}
+
+// The doubtful text belongs to its own run: a run started in the 300 ms after the caution
+// owns the output.
+TEST_F(TextScreen, TheDoubtfulTextNeverLandsInALaterRun) {
+    probe_->answer = answerWith({"fail", "doubtful"});
+    fill(QStringLiteral("cipher"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    run("decryptButton");
+    click(topDialog()->findChild<QPushButton*>(QStringLiteral("understoodButton")));
+    settle();
+    probe_->answer = answerWith({"success", "cipher"});
+    probe_->hold = true;
+    click(button("encryptButton"));
+    QTest::qWait(400);
+    EXPECT_TRUE(screen()->outputField().isEmpty());
+    probe_->gate.release();
+    waitForIdle();
+    QTest::qWait(100);
+    EXPECT_EQ(screen()->outputField(), QStringLiteral("cipher"));
+}
+
+// Back from the files screen there is a new text screen with nothing of the old one.
+TEST_F(TextScreen, FilesAndBackGivesAFreshScreen) {
+    probe_->answer = answerWith({"success", "cipher"});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    run("encryptButton");
+    click(button("hieroglyphsButton"));
+    click(find<QToolButton>("passwordEye"));
+    QPointer<QWidget> old = screen();
+
+    click(button("filesButton"));
+    settle();
+    EXPECT_TRUE(old.isNull()) << "the text screen is dropped";
+    ASSERT_EQ(screen(), nullptr);
+    QPushButton* back = nullptr;
+    for (QPushButton* b : window_->currentScreen()->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Text")) {
+            back = b;
+        }
+    }
+    ASSERT_NE(back, nullptr);
+    click(back);
+    settle();
+    UIPageTextMode* fresh = screen();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->inputField().isEmpty());
+    EXPECT_TRUE(fresh->outputField().isEmpty());
+    EXPECT_EQ(fresh->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
+    EXPECT_FALSE(fresh->lastRunEncrypted());
+    EXPECT_TRUE(fresh->obscurePasswords());
+    EXPECT_TRUE(passwordEdit()->text().isEmpty());
+    EXPECT_EQ(topDialog(), nullptr);
+}
+
+// Started as the application starts, the window opens with the keyboard in the input field.
+TEST_F(TextScreen, TypingStartsInTheInputFieldWhenTheApplicationStarts) {
+    window_.reset(startUp(*qobject_cast<QApplication*>(QCoreApplication::instance()),
+                          [this] { return new UIPageTextMode(options()); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    EXPECT_TRUE(waitUntil([this] { return inputEdit()->hasFocus(); }));
+}
+
+class TextScreenLaunch : public TextScreen {
+protected:
+    void SetUp() override {
+        Common::waitShowing = false;
+        launchNoticeShown = false;
+        openWindow();
+    }
+};
+
+TEST_F(TextScreenLaunch, ShowsTheNoticeOncePerProcess) {
+    EXPECT_TRUE(launchNoticeShown);
+    ASSERT_TRUE(waitUntil([this] { return topDialog() != nullptr; }));
+    EXPECT_EQ(topDialogName(), QStringLiteral("launchNotice"));
+    click(topDialog()->findChild<QPushButton*>(QStringLiteral("agreeButton")));
+    settle();
+    EXPECT_EQ(topDialog(), nullptr);
+    // The keyboard is back in the input field, ready for typing.
+    EXPECT_TRUE(waitUntil([this] { return inputEdit()->hasFocus(); }));
+
+    click(button("filesButton"));
+    settle();
+    for (QPushButton* b : window_->currentScreen()->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Text")) {
+            click(b);
+        }
+    }
+    settle();
+    ASSERT_NE(screen(), nullptr);
+    QTest::qWait(500);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(TextScreenLaunch, DecliningEndsTheProcessWithStatusZero) {
+    ASSERT_TRUE(waitUntil([this] { return topDialog() != nullptr; }));
+    click(topDialog()->findChild<QPushButton*>(QStringLiteral("exitButton")));
+    settle();
+    EXPECT_EQ(exits_, std::vector<int>{0});
+}
+
+} // namespace
+} // namespace vextrel::test
