@@ -48,6 +48,11 @@ TEST_F(CliTest, TheProcessIsNotDumpableAndMayWriteNoCore) {
     // /proc/PID/status shows a process that is not dumpable as owned by root, which only tells when
     // the process runs as someone else: as root, the CLI runs as nobody.
     const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        // The test folder is the owner's alone; nobody needs to pass through it to the FIFO.
+        fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         const int in = open(text.c_str(), O_RDONLY);

@@ -1,11 +1,11 @@
 // A message keeps only the start of its streams (the chain's last digests), and derives its two
 // chains with whichever kernel this processor runs faster. Neither may change a single byte:
 // every kernel and every kept length must give exactly the start of the whole streams.
-#include "vextrel/gearbox.h"
 #include "hex.h"
 #include "message_keys.h"
-#include "vextrel/sha512_chain.h"
 #include "stream_generations.h"
+#include "vextrel/gearbox.h"
+#include "vextrel/sha512_chain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "vextrel/file_engine.h"
 #include "file_format.h"
 #include "file_test_fixture.h"
+#include "vextrel/file_engine.h"
 
 #include <gtest/gtest.h>
 
