@@ -6,6 +6,7 @@
 // floor on this machine at this moment: when another process holds a core, x_ref climbs
 // towards 2 while x_pair shows what the engine itself adds.
 #include "base64.h"
+#include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/sha512_chain.h"
 #include "vextrel/text_engine.h"
@@ -126,16 +127,14 @@ BENCHMARK(largestText)
 // The linear passes of the largest text, for reading the figures above.
 void base64Pass(benchmark::State& state) {
     const std::string text = textOf(kTextMaxPlainBytes);
-    const std::string encoded =
-        encodeBase64({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::string encoded = encodeBase64(bytesOf(text));
     const bool decoding = state.range(0) == 1;
     for (auto _ : state) {
         if (decoding) {
             auto bytes = decodeBase64(encoded);
             benchmark::DoNotOptimize(bytes);
         } else {
-            std::string out =
-                encodeBase64({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+            std::string out = encodeBase64(bytesOf(text));
             benchmark::DoNotOptimize(out);
         }
     }

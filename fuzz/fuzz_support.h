@@ -4,6 +4,7 @@
 // (libFuzzer reports it as a crash and keeps the input), the result lists the decryptors are
 // allowed to give, and a scratch folder for the file targets.
 
+#include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/secure_bytes.h"
 #include "vextrel/text_engine.h"
@@ -33,10 +34,6 @@ namespace vextrel::fuzz {
 inline const SecureBytes& fixedPasswordHash() {
     static const SecureBytes hash = Gearbox().basicPasswordHash(std::string_view("fuzz password"));
     return hash;
-}
-
-inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
 }
 
 // Every result list textDecryptor may give: a verdict and a text, or one of its messages.

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static constexpr std::size_t kFileSteps[] = {1, 2, 3, 16};
     const std::span<const std::uint8_t> content(data + 1, size - 1);
-    textRoundTrip(fuzz::asText(content.data(), content.size()));
+    textRoundTrip(charsOf(content));
     // Each generation costs two thread starts, which dominate a run: the file gets at most 32
     // of them.
     const std::size_t steps = kFileSteps[data[0] % 4];

@@ -18,7 +18,7 @@ constexpr std::size_t kSteps = 64;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vextrel;
     static const TextEngine engine(kSteps);
-    const std::string_view text = fuzz::asText(data, size);
+    const std::string_view text = charsOf({data, size});
     const TextResult result = fuzz::decryptText(engine, std::string(text));
     FUZZ_CHECK(fuzz::isDecryptorResult(result));
     if (countCharacters(text) < 44) {

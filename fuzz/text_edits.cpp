@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         applyToText(e, text);
     }
 
-    const std::string_view plainText = fuzz::asText(plain.data(), plain.size());
+    const std::string_view plainText = charsOf(plain);
     const bool readable = isValidUtf8(plainText);
     const TextResult result = fuzz::decryptText(engine, text);
     FUZZ_CHECK(fuzz::isDecryptorResult(result));

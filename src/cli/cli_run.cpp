@@ -5,10 +5,11 @@
 #include "json_output.h"
 #include "line_escaping.h"
 #include "password_prompt.h"
-#include "vextrel/process_protection.h"
 #include "progress_line.h"
+#include "vextrel/byte_views.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/process_protection.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
 #include "vextrel/version.h"
@@ -82,10 +83,6 @@ void printTextMessage(const std::string& message, bool json) {
     }
 }
 
-std::string_view asText(const SecureBytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The password as the screens take it: trimmed, at least 8 UTF-16 code units, and for
 // encryption equal to its (trimmed) confirmation. Empty, with a message printed, otherwise.
 std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) {
@@ -117,17 +114,17 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
         return std::nullopt;
     }
     const bool confirmed = confirm && !options.passwordFile;
-    if (!isValidUtf8(asText(password.bytes)) ||
-        (confirmed && !isValidUtf8(asText(confirmation.bytes)))) {
+    if (!isValidUtf8(charsOf(password.bytes.span())) ||
+        (confirmed && !isValidUtf8(charsOf(confirmation.bytes.span())))) {
         error("the password is not valid UTF-8 text");
         return std::nullopt;
     }
-    const std::string_view trimmed = trimmedView(asText(password.bytes));
+    const std::string_view trimmed = trimmedView(charsOf(password.bytes.span()));
     if (utf16Length(trimmed) < kMinPasswordLength) {
         std::fputs("Password cannot be right, min length is 8.\n", stderr);
         return std::nullopt;
     }
-    if (confirmed && trimmed != trimmedView(asText(confirmation.bytes))) {
+    if (confirmed && trimmed != trimmedView(charsOf(confirmation.bytes.span()))) {
         std::fputs("Password and confirmation need to match for encryption.\n", stderr);
         return std::nullopt;
     }
@@ -158,11 +155,11 @@ int runText(const Options& options) {
         printTextMessage(kTextTooLong, options.json);
         return kExitUsage;
     }
-    if (!isValidUtf8(asText(input.bytes))) {
+    if (!isValidUtf8(charsOf(input.bytes.span()))) {
         error("standard input is not valid UTF-8 text");
         return kExitUsage;
     }
-    const std::string_view text = trimmedView(asText(input.bytes));
+    const std::string_view text = trimmedView(charsOf(input.bytes.span()));
     if (text.size() > longest) {
         printTextMessage(kTextTooLong, options.json);
         return kExitUsage;

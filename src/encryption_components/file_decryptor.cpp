@@ -7,7 +7,6 @@
 #include "seed_field.h"
 #include "stream_generations.h"
 #include "vextrel/file_engine.h"
-#include "wiped_string.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,7 +93,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
     if (!messageSeed) {
         throw std::runtime_error("the seed field is not well-formed");
     }
-    const WipedString seedWipe(*messageSeed);
+    const WipeOnExit seedWipe{*messageSeed};
     // Every cipher position is a byte of the file after its seed field.
     StreamGenerations streams(passwordHash, *messageSeed, "dec", options_.streamSteps,
                               options_.chainKernel, fileLength - kSeedFieldSize);

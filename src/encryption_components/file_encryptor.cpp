@@ -6,7 +6,6 @@
 #include "seed_field.h"
 #include "stream_generations.h"
 #include "vextrel/file_engine.h"
-#include "wiped_string.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,7 +44,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
     const auto storedLength = static_cast<std::int64_t>(plainLength);
 
     std::string messageSeed = gearbox_.generateRandomString(kMessageSeedLength);
-    const WipedString seedWipe(messageSeed);
+    const WipeOnExit seedWipe{messageSeed};
     // The seed field, then the lead-in block's cipher bytes: the file's first write.
     SecureBytes head = makeSeedField(messageSeed);
 
@@ -58,7 +57,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
 
     SecureBytes chunk = reader.next();
     std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(chunk.size()));
-    const WipedString paddingWipe(padding);
+    const WipeOnExit paddingWipe{padding};
     SecureBytes leadIn;
     leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
     leadIn.append(SecureBytes(padding).span());

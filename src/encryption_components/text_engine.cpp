@@ -35,17 +35,6 @@ TextResult message(std::string_view text) {
     return {std::string(text)};
 }
 
-// Text that counts as plain bytes (the padding) is wiped when it goes out of scope.
-struct WipedString {
-    std::string text;
-    ~WipedString() { secureWipe(text.data(), text.size()); }
-};
-
-struct WipedCheckValue {
-    CheckValue value{};
-    ~WipedCheckValue() { secureWipe(value.data(), value.size()); }
-};
-
 class ProgressReporter {
 public:
     explicit ProgressReporter(const TextProgressObserver& observer) : observer_(observer) {}
@@ -144,10 +133,12 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     SecureBytes leadIn;
     {
-        const WipedString padding{gearbox_.makePadding(static_cast<std::int64_t>(plain.size()))};
-        leadIn.reserve(1 + padding.text.size() + chainSeed.size());
-        leadIn.push_back(static_cast<std::uint8_t>(padding.text.size()));
-        leadIn.append(bytesOf(padding.text));
+        // The padding counts as plain bytes.
+        std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(plain.size()));
+        const WipeOnExit paddingWipe{padding};
+        leadIn.reserve(1 + padding.size() + chainSeed.size());
+        leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
+        leadIn.append(bytesOf(padding));
         leadIn.append(chainSeed.span());
     }
     const std::size_t bodySize = leadIn.size() + plain.size();
@@ -256,17 +247,9 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     result.reserve(2);
     std::string plainText;
     // The plain text is wiped on every way out but the one that returns it.
-    struct Release {
-        std::string& text;
-        bool keep = false;
-        ~Release() {
-            if (!keep) {
-                secureWipe(text.data(), text.size());
-            }
-        }
-    } release{plainText};
+    WipeOnExit plainWipe{plainText};
     const PassReport pass = passReport(reporter);
-    const WipedCheckValue computed{decipherTextBody(
+    CheckValue computed = decipherTextBody(
         body, keys, checkBlockSize_,
         [&plainText](std::span<const std::uint8_t> plain) {
             if (!isValidUtf8(charsOf(plain))) {
@@ -274,14 +257,15 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
             }
             plainText.assign(charsOf(plain));
         },
-        pass.forBody(body.size()))};
+        pass.forBody(body.size()));
+    const WipeOnExit computedWipe{computed};
     if (pass.forBody(body.size()) != nullptr) {
         reporter.report(TextStage::cipherPass, body.size(), body.size());
     }
-    const bool matches = Gearbox::bytesEqual(computed.value, storedCheck->span());
+    const bool matches = Gearbox::bytesEqual(computed, storedCheck->span());
     result.emplace_back(matches ? kSuccess : kFail);
+    plainWipe.release();
     result.push_back(std::move(plainText));
-    release.keep = true;
     return result;
 }
 
