@@ -8,6 +8,7 @@
 #include "base64.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/sha512_chain.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
@@ -85,7 +86,7 @@ void textEntry(benchmark::State& state, double goal) {
         TextResult result =
             decrypting ? engine.textDecryptor(arguments) : engine.textEncryptor(arguments);
         const double seconds = secondsSince(t0);
-        if (result.size() != 2 || result[0] != "success") {
+        if (result.size() != 2 || result[0] != kVerdictSuccess) {
             state.SkipWithError("the entry failed");
             return;
         }

@@ -131,14 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::isDecryptorResult(result));
 
     if (text == encode(original)) {
-        FUZZ_CHECK(result == (readable ? TextResult{"success", std::string(plainText)}
-                                       : TextResult{"Some kind of error."}));
+        FUZZ_CHECK(result == (readable
+                                  ? TextResult{std::string(kVerdictSuccess), std::string(plainText)}
+                                  : TextResult{std::string(kSomeKindOfError)}));
     } else if (text == byteEdited && edited.header == original.header &&
                edited.body == original.body) {
-        FUZZ_CHECK(result == (readable ? TextResult{"fail", std::string(plainText)}
-                                       : TextResult{"Some kind of error."}));
+        FUZZ_CHECK(result == (readable
+                                  ? TextResult{std::string(kVerdictFail), std::string(plainText)}
+                                  : TextResult{std::string(kSomeKindOfError)}));
     } else {
-        FUZZ_CHECK(result.size() != 2 || result[0] == "fail");
+        FUZZ_CHECK(result.size() != 2 || result[0] == kVerdictFail);
     }
     return 0;
 }

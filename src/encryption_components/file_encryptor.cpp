@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
                                     const fs::path& input, const fs::path& target,
                                     BatchProgress* progress) const {
-    const std::string failed = "*Encrypt process failed, " + displayPath(input) + ".";
+    const std::string failed = std::string(kEncryptFailedLead) + displayPath(input) + ".";
     std::optional<OutputStream> output;
     try {
         encryptInto(passwordHash, input, target, output, progress);
         closeForSuccess(output);
-        return "Success: " + displayPath(input) + " encrypted and written to " +
+        return std::string(kSuccessLead) + displayPath(input) + " encrypted and written to " +
                displayPath(target) + ".";
     } catch (...) {
         closeAfterFailure(output);
@@ -50,7 +50,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
 
     // The first chunk is read while the streams are derived.
     ChunkReader reader(input, plainLength);
-    StreamGenerations streams(passwordHash, messageSeed, kEncryptTableMode, options_.streamSteps,
+    StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
                               options_.chainKernel, kLeadInMaxSize + plainLength);
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     CheckChain chain(chainSeed.span());

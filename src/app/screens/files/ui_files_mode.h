@@ -74,8 +74,8 @@ private:
 
     void encryptRun();
     void decryptRun();
-    void startRun(bool encrypting, std::string& password);
-    void finishRun(bool encrypting, const std::vector<std::string>& lines);
+    void startRun(Direction direction, std::string& password);
+    void finishRun(Direction direction, const std::vector<std::string>& lines);
 
     void filePicker();
     void folderPicker();

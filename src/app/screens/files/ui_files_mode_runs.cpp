@@ -5,6 +5,7 @@
 #include "screens/files/paths.h"
 #include "screens/files/ui_files_mode.h"
 #include "screens/password_rows.h"
+#include "screens/screen_input.h"
 #include "vextrel/secure_bytes.h"
 #include "wait/progress_relay.h"
 
@@ -12,16 +13,16 @@ namespace vextrel {
 
 namespace {
 
-const QString kNothingToEncrypt =
+const QString kNoFilesToEncrypt =
     QStringLiteral("Either no files are selected to encrypt, or no folder to write to.");
-const QString kNothingToDecrypt =
+const QString kNoFilesToDecrypt =
     QStringLiteral("Either no files are selected to decrypt, or no folder to write to.");
 
 QStringList fromEngine(const std::vector<std::string>& lines) {
     QStringList results;
     results.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines) {
-        results.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+        results.append(fromCore(line));
     }
     return results;
 }
@@ -33,7 +34,7 @@ void UIFilesMode::encryptRun() {
         return;
     }
     if (selectedFiles_.isEmpty() || !writeFolder_) {
-        common_.messageUser(kNothingToEncrypt, this);
+        common_.messageUser(kNoFilesToEncrypt, this);
         return;
     }
     std::string password;
@@ -41,7 +42,7 @@ void UIFilesMode::encryptRun() {
         common_.messageUser(message, this);
         return;
     }
-    startRun(true, password);
+    startRun(Direction::encrypt, password);
 }
 
 void UIFilesMode::decryptRun() {
@@ -49,7 +50,7 @@ void UIFilesMode::decryptRun() {
         return;
     }
     if (selectedFiles_.isEmpty() || !writeFolder_) {
-        common_.messageUser(kNothingToDecrypt, this);
+        common_.messageUser(kNoFilesToDecrypt, this);
         return;
     }
     // The check field plays no part in a decryption.
@@ -58,10 +59,10 @@ void UIFilesMode::decryptRun() {
         common_.messageUser(message, this);
         return;
     }
-    startRun(false, password);
+    startRun(Direction::decrypt, password);
 }
 
-void UIFilesMode::startRun(bool encrypting, std::string& password) {
+void UIFilesMode::startRun(Direction direction, std::string& password) {
     FileBatchArguments arguments;
     arguments.passwordHash = passwordGearbox_.basicPasswordHash(password);
     secureWipe(password.data(), password.size());
@@ -70,7 +71,7 @@ void UIFilesMode::startRun(bool encrypting, std::string& password) {
     for (const QString& path : std::as_const(selectedFiles_)) {
         arguments.files.push_back(toFilesystemPath(path));
     }
-    arguments.mode = encrypting ? "encrypt" : "decrypt";
+    arguments.mode = batchModeOf(direction);
 
     // The worker gets its own engine and argument list: files added meanwhile wait for the
     // next run, and nothing is shared while it runs.
@@ -82,21 +83,18 @@ void UIFilesMode::startRun(bool encrypting, std::string& password) {
         [engine = FileEngine(std::move(engineOptions)), arguments = std::move(arguments),
          entry = options_.batchEntry]() mutable { return entry(engine, arguments); },
         {kWorkerFailed.toStdString()},
-        [this, encrypting](const std::vector<std::string>& lines) {
-            finishRun(encrypting, lines);
-        });
+        [this, direction](const std::vector<std::string>& lines) { finishRun(direction, lines); });
 
     // In the same turn as the start, so a second press finds the screen busy.
     isBusy_ = true;
-    relay->showIn(common_.showWait(this, encrypting ? Common::kEncryptMode : Common::kDecryptMode));
+    relay->showIn(common_.showWait(this, Common::modeOf(direction)));
 }
 
-void UIFilesMode::finishRun(bool encrypting, const std::vector<std::string>& lines) {
+void UIFilesMode::finishRun(Direction direction, const std::vector<std::string>& lines) {
     isBusy_ = false;
     common_.disappearWait(this);
     // The list, the folder and the passwords stay, so the same batch can run again at once.
-    common_.messageUserResult(fromEngine(lines),
-                              encrypting ? Common::kEncryptMode : Common::kDecryptMode, this);
+    common_.messageUserResult(fromEngine(lines), Common::modeOf(direction), this);
 }
 
 } // namespace vextrel

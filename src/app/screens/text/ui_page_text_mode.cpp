@@ -32,10 +32,6 @@ const QString kNoTextToEncrypt = QStringLiteral("There is no text in the input f
 const QString kNoTextToDecrypt = QStringLiteral("There is no text in the input field to decrypt.");
 const QString kAbout = QStringLiteral("about");
 
-QString fromEngine(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The text as typed: QTextDocument::toPlainText would turn no-break spaces into spaces and line
 // separators into line feeds, changing what gets encrypted.
 QString documentText(const QPlainTextEdit* edit) {
@@ -60,9 +56,9 @@ QHBoxLayout* makeRow(int spacing = 8) {
 
 } // namespace
 
-TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, TextRunKind kind) {
-    return kind == TextRunKind::encryption ? engine.textEncryptor(arguments)
-                                           : engine.textDecryptor(arguments);
+TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, Direction kind) {
+    return kind == Direction::encrypt ? engine.textEncryptor(arguments)
+                                      : engine.textDecryptor(arguments);
 }
 
 UIPageTextMode::UIPageTextMode(TextScreenOptions options, QWidget* parent)
@@ -310,7 +306,7 @@ void UIPageTextMode::encryptRun() {
         common_.messageUser(message, this);
         return;
     }
-    startRun(TextRunKind::encryption, password, std::move(input));
+    startRun(Direction::encrypt, password, std::move(input));
 }
 
 void UIPageTextMode::decryptRun() {
@@ -328,10 +324,10 @@ void UIPageTextMode::decryptRun() {
         common_.messageUser(message, this);
         return;
     }
-    startRun(TextRunKind::decryption, password, std::move(input));
+    startRun(Direction::decrypt, password, std::move(input));
 }
 
-void UIPageTextMode::startRun(TextRunKind kind, std::string& password, std::string input) {
+void UIPageTextMode::startRun(Direction kind, std::string& password, std::string input) {
     TextArguments arguments{passwordGearbox_.basicPasswordHash(password), std::move(input)};
     secureWipe(password.data(), password.size());
 
@@ -340,7 +336,7 @@ void UIPageTextMode::startRun(TextRunKind kind, std::string& password, std::stri
     ++runNumber_;
     TextEngine engine = engine_;
     const std::shared_ptr<ProgressRelay> relay = connectProgress(this);
-    engine.setProgressObserver(ProgressRelay::textObserver(relay, kind == TextRunKind::encryption));
+    engine.setProgressObserver(ProgressRelay::textObserver(relay, kind == Direction::encrypt));
     startEngineRun<TextResult>(
         this,
         [engine = std::move(engine), arguments = std::move(arguments), entry = options_.engineEntry,
@@ -351,37 +347,43 @@ void UIPageTextMode::startRun(TextRunKind kind, std::string& password, std::stri
     // In the same turn as the start, so a second press finds the screen busy.
     isBusy_ = true;
     setOutput({});
-    lastRunEncrypted_ = kind == TextRunKind::encryption;
+    lastRunEncrypted_ = kind == Direction::encrypt;
     redraw();
-    relay->showIn(common_.showWait(this, kind == TextRunKind::encryption ? Common::kEncryptMode
-                                                                         : Common::kDecryptMode));
+    relay->showIn(common_.showWait(this, Common::modeOf(kind)));
 }
 
-void UIPageTextMode::finishRun(TextRunKind kind, const TextResult& result) {
+void UIPageTextMode::finishRun(Direction kind, const TextResult& result) {
     isBusy_ = false;
     common_.disappearWait(this);
-    if (kind == TextRunKind::encryption) {
-        if (result.size() == 2) {
-            setOutput(fromEngine(result[1]));
+    const TextOutcome outcome = readTextResult(result);
+    if (kind == Direction::encrypt) {
+        // A fresh ciphertext is the second entry whatever the first says.
+        if (outcome.carriesText()) {
+            setOutput(fromCore(outcome.text));
         } else if (!result.empty()) {
-            common_.messageUser(fromEngine(result[0]), this);
+            common_.messageUser(fromCore(outcome.text), this);
         }
         return;
     }
-    if (result.size() == 1) {
-        common_.messageUser(fromEngine(result[0]), this);
-    } else if (result.size() == 2) {
-        if (result[0] == "success") {
-            setOutput(fromEngine(result[1]));
-        } else if (result[0] == "fail") {
-            // The caution comes first; the doubtful text follows once it has been read.
-            common_.messageUserTextDecryptFail(
-                this, [guard = QPointer<UIPageTextMode>(this), text = fromEngine(result[1])] {
-                    if (guard != nullptr) {
-                        guard->showDoubtfulText(text);
-                    }
-                });
-        }
+    switch (outcome.kind) {
+    case TextOutcome::Kind::message:
+        common_.messageUser(fromCore(outcome.text), this);
+        break;
+    case TextOutcome::Kind::success:
+        setOutput(fromCore(outcome.text));
+        break;
+    case TextOutcome::Kind::fail:
+        // The caution comes first; the doubtful text follows once it has been read.
+        common_.messageUserTextDecryptFail(
+            this, [guard = QPointer<UIPageTextMode>(this), text = fromCore(outcome.text)] {
+                if (guard != nullptr) {
+                    guard->showDoubtfulText(text);
+                }
+            });
+        break;
+    case TextOutcome::Kind::otherVerdict:
+    case TextOutcome::Kind::malformed:
+        break;
     }
 }
 

@@ -20,14 +20,12 @@ class LabelledFrame;
 class PasswordRows;
 class ScreenTitleBar;
 
-enum class TextRunKind { encryption, decryption };
-
 // Calls the engine entry of a run. The worker calls it on its own copies of the engine and
 // the argument list.
 using TextEngineEntry =
-    std::function<TextResult(const TextEngine& engine, TextArguments& arguments, TextRunKind)>;
+    std::function<TextResult(const TextEngine& engine, TextArguments& arguments, Direction)>;
 
-TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, TextRunKind kind);
+TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, Direction kind);
 
 // What a text screen is made with. The defaults are the product's; tests shorten the streams,
 // replace the engine entry to hold or fail a run, and answer the platform calls.
@@ -84,8 +82,8 @@ private:
 
     void encryptRun();
     void decryptRun();
-    void startRun(TextRunKind kind, std::string& password, std::string input);
-    void finishRun(TextRunKind kind, const TextResult& result);
+    void startRun(Direction kind, std::string& password, std::string input);
+    void finishRun(Direction kind, const TextResult& result);
     void showDoubtfulText(const QString& text);
 
     void pasteInput();

@@ -7,7 +7,9 @@
 #include "screens/files/ui_files_mode.h"
 #include "screens/home_screen.h"
 #include "screens/password_rows.h"
+#include "screens/screen_input.h"
 #include "screens/text/ui_page_text_mode.h"
+#include "vextrel/messages.h"
 #include "widgets/labelled_frame.h"
 
 #include <QDir>
@@ -37,13 +39,12 @@ constexpr std::size_t kTestSteps = 1000;
 
 const QString kFoldersHeading = QStringLiteral("Folders are not supported and were ignored:");
 const QString kDuplicatesHeading = QStringLiteral("Duplicate files were not added:");
-const QString kNothingToEncrypt =
+const QString kNoFilesToEncrypt =
     QStringLiteral("Either no files are selected to encrypt, or no folder to write to.");
-const QString kNothingToDecrypt =
+const QString kNoFilesToDecrypt =
     QStringLiteral("Either no files are selected to decrypt, or no folder to write to.");
-const QString kPasswordTooShort = QStringLiteral("Password cannot be right, min length is 8.");
-const QString kPasswordsDiffer =
-    QStringLiteral("Password and confirmation need to match for encryption.");
+const QString kPasswordTooShort = fromCore(vextrel::kPasswordTooShort);
+const QString kPasswordsDiffer = fromCore(vextrel::kPasswordsDiffer);
 
 // Stands between the screen and its engine: records each batch it was given, runs the real
 // engine or fails, and can hold a run until the test lets it go.
@@ -673,10 +674,10 @@ TEST_P(FilesScreenChecks, RefusesWithTheRightMessageOrStarts) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, FilesScreenChecks,
     testing::Values(
-        CheckCase{"EncryptNoFiles", false, true, "", "", "encryptButton", kNothingToEncrypt},
-        CheckCase{"EncryptNoFolder", true, false, "", "", "encryptButton", kNothingToEncrypt},
-        CheckCase{"DecryptNoFiles", false, true, "", "", "decryptButton", kNothingToDecrypt},
-        CheckCase{"DecryptNoFolder", true, false, "x", "", "decryptButton", kNothingToDecrypt},
+        CheckCase{"EncryptNoFiles", false, true, "", "", "encryptButton", kNoFilesToEncrypt},
+        CheckCase{"EncryptNoFolder", true, false, "", "", "encryptButton", kNoFilesToEncrypt},
+        CheckCase{"DecryptNoFiles", false, true, "", "", "decryptButton", kNoFilesToDecrypt},
+        CheckCase{"DecryptNoFolder", true, false, "x", "", "decryptButton", kNoFilesToDecrypt},
         CheckCase{"SevenWithSpaces", true, true, "  abcdefg \t", "  abcdefg \t", "encryptButton",
                   kPasswordTooShort},
         CheckCase{"SevenDecrypt", true, true, " abcdefg ", "", "decryptButton", kPasswordTooShort},

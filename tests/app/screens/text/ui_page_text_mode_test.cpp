@@ -32,7 +32,7 @@ constexpr std::size_t kTestSteps = 256;
 // real engine or a canned result, and can hold a run until the test lets it go.
 struct EngineProbe {
     struct Call {
-        TextRunKind kind;
+        Direction kind;
         SecureBytes passwordHash;
         std::string text;
     };
@@ -55,7 +55,7 @@ struct EngineProbe {
 };
 
 TextEngineEntry probeEntry(const std::shared_ptr<EngineProbe>& probe) {
-    return [probe](const TextEngine& engine, TextArguments& arguments, TextRunKind kind) {
+    return [probe](const TextEngine& engine, TextArguments& arguments, Direction kind) {
         {
             const std::lock_guard lock(probe->mutex);
             probe->calls.push_back({kind, arguments.passwordHash, arguments.text});
@@ -68,7 +68,7 @@ TextEngineEntry probeEntry(const std::shared_ptr<EngineProbe>& probe) {
 }
 
 TextEngineEntry answerWith(TextResult result) {
-    return [result](const TextEngine&, TextArguments&, TextRunKind) { return result; };
+    return [result](const TextEngine&, TextArguments&, Direction) { return result; };
 }
 
 class TextScreen : public testing::Test {
@@ -318,7 +318,7 @@ TEST_P(RunChecks, RefuseWithTheirMessageOrHandTheEngineTheTrimmedInputs) {
     ASSERT_EQ(probe_->callCount(), 1U);
     const EngineProbe::Call call = probe_->call(0);
     const bool encrypting = std::string_view(c.button) == "encryptButton";
-    EXPECT_EQ(call.kind, encrypting ? TextRunKind::encryption : TextRunKind::decryption);
+    EXPECT_EQ(call.kind, encrypting ? Direction::encrypt : Direction::decrypt);
     const SecureBytes expected = Gearbox().basicPasswordHash(c.hashedPassword);
     EXPECT_TRUE(Gearbox::bytesEqual(call.passwordHash.span(), expected.span()))
         << "hashed password differs from \"" << c.hashedPassword << '"';
@@ -605,7 +605,7 @@ TEST_P(RunResults, EachResultListEndsAsItShould) {
 }
 
 TextEngineEntry throwing() {
-    return [](const TextEngine&, TextArguments&, TextRunKind) -> TextResult {
+    return [](const TextEngine&, TextArguments&, Direction) -> TextResult {
         throw std::runtime_error("worker failed");
     };
 }
