@@ -1,10 +1,8 @@
 // The two runs of the files screen: the checks in their order, the batch in the background
 // worker while the wait screen is up, and the report.
 
-#include "screens/engine_run.h"
 #include "screens/files/paths.h"
 #include "screens/files/ui_files_mode.h"
-#include "screens/password_rows.h"
 #include "screens/screen_input.h"
 #include "vextrel/secure_bytes.h"
 #include "wait/progress_relay.h"
@@ -29,40 +27,14 @@ QStringList fromEngine(const std::vector<std::string>& lines) {
 
 } // namespace
 
-void UIFilesMode::encryptRun() {
-    if (isBusy_) {
-        return;
-    }
-    if (selectedFiles_.isEmpty() || !writeFolder_) {
-        common_.messageUser(kNoFilesToEncrypt, this);
-        return;
-    }
+void UIFilesMode::run(Direction direction) {
+    const bool nothingToRun = selectedFiles_.isEmpty() || !writeFolder_;
+    const QString& missingInput =
+        direction == Direction::encrypt ? kNoFilesToEncrypt : kNoFilesToDecrypt;
     std::string password;
-    if (const QString message = passwordRows_->encryptionPassword(password); !message.isEmpty()) {
-        common_.messageUser(message, this);
+    if (!frame_.admit(direction, nothingToRun ? missingInput : QString(), password)) {
         return;
     }
-    startRun(Direction::encrypt, password);
-}
-
-void UIFilesMode::decryptRun() {
-    if (isBusy_) {
-        return;
-    }
-    if (selectedFiles_.isEmpty() || !writeFolder_) {
-        common_.messageUser(kNoFilesToDecrypt, this);
-        return;
-    }
-    // The check field plays no part in a decryption.
-    std::string password;
-    if (const QString message = passwordRows_->decryptionPassword(password); !message.isEmpty()) {
-        common_.messageUser(message, this);
-        return;
-    }
-    startRun(Direction::decrypt, password);
-}
-
-void UIFilesMode::startRun(Direction direction, std::string& password) {
     FileBatchArguments arguments;
     arguments.passwordHash = passwordGearbox_.basicPasswordHash(password);
     secureWipe(password.data(), password.size());
@@ -78,21 +50,15 @@ void UIFilesMode::startRun(Direction direction, std::string& password) {
     FileEngineOptions engineOptions = options_.engine;
     const std::shared_ptr<ProgressRelay> relay = connectProgress(this);
     engineOptions.progress = ProgressRelay::fileObserver(relay);
-    startEngineRun<std::vector<std::string>>(
-        this,
+    frame_.start<std::vector<std::string>>(
+        direction, relay,
         [engine = FileEngine(std::move(engineOptions)), arguments = std::move(arguments),
          entry = options_.batchEntry]() mutable { return entry(engine, arguments); },
         {kWorkerFailed.toStdString()},
         [this, direction](const std::vector<std::string>& lines) { finishRun(direction, lines); });
-
-    // In the same turn as the start, so a second press finds the screen busy.
-    isBusy_ = true;
-    relay->showIn(common_.showWait(this, Common::modeOf(direction)));
 }
 
 void UIFilesMode::finishRun(Direction direction, const std::vector<std::string>& lines) {
-    isBusy_ = false;
-    common_.disappearWait(this);
     // The list, the folder and the passwords stay, so the same batch can run again at once.
     common_.messageUserResult(fromEngine(lines), Common::modeOf(direction), this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/common.h"
+#include "screens/work_screen_frame.h"
 #include "shell/platform_seams.h"
 #include "vextrel/text_engine.h"
 
@@ -17,8 +18,6 @@ class QVBoxLayout;
 namespace vextrel {
 
 class LabelledFrame;
-class PasswordRows;
-class ScreenTitleBar;
 
 // Calls the engine entry of a run. The worker calls it on its own copies of the engine and
 // the argument list.
@@ -56,7 +55,7 @@ public:
     QString inputField() const;
     QString outputField() const;
     bool obscurePasswords() const;
-    bool isBusy() const { return isBusy_; }
+    bool isBusy() const { return frame_.isBusy(); }
     bool lastRunEncrypted() const { return lastRunEncrypted_; }
     QString hieroglyphsLabel() const { return hieroglyphsLabel_; }
     // The hieroglyph rule: the output is drawn in the hieroglyph font.
@@ -75,14 +74,11 @@ private:
     TextField buildTextFieldHiero(const QString& text);
     QWidget* buildActionButtons();
     QWidget* buildWorkArea();
-    QWidget* buildCredentials();
-    void setTabOrder();
+    QList<QPushButton*> buildFootButtons();
     void redraw();
     void setOutput(const QString& text);
 
-    void encryptRun();
-    void decryptRun();
-    void startRun(Direction kind, std::string& password, std::string input);
+    void run(Direction kind);
     void finishRun(Direction kind, const TextResult& result);
     void showDoubtfulText(const QString& text);
 
@@ -96,8 +92,8 @@ private:
     Common common_;
     TextEngine engine_;
     Gearbox passwordGearbox_;
+    WorkScreenFrame frame_;
 
-    bool isBusy_ = false;
     bool lastRunEncrypted_ = false;
     QString hieroglyphsLabel_ = kHieroglyphsOff;
     QString outputField_;
@@ -105,7 +101,6 @@ private:
     unsigned runNumber_ = 0;
     bool focusedOnce_ = false;
 
-    ScreenTitleBar* titleBar_ = nullptr;
     QPushButton* clearInputButton_ = nullptr;
     QPushButton* pasteButton_ = nullptr;
     QPushButton* clearOutputButton_ = nullptr;
@@ -113,7 +108,6 @@ private:
     TextField input_{};
     TextField output_{};
     QVBoxLayout* outputSlot_ = nullptr;
-    PasswordRows* passwordRows_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QPushButton* filesButton_ = nullptr;
     QPushButton* hieroglyphsButton_ = nullptr;
