@@ -43,7 +43,7 @@ void byteTransform(benchmark::State& state) {
     Gearbox g;
     const SecureBytes hash = g.basicPasswordHash(std::string_view("benchmark password"));
     const std::string seed = g.generateRandomString(64);
-    const SubTableData sel = g.makeInitialCipherSubTableData(hash.span(), seed, "enc");
+    const SubTableData sel = g.makeInitialCipherSubTableData(hash.span(), seed, kEncryptTableMode);
     const SecureBytes x = g.makeInitialCipherXorData(hash.span(), seed);
     std::vector<std::uint8_t> buffer(kStreamLength, 0x61);
     const bool forward = state.range(0) == 0;

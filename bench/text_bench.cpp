@@ -6,7 +6,9 @@
 // floor on this machine at this moment: when another process holds a core, x_ref climbs
 // towards 2 while x_pair shows what the engine itself adds.
 #include "base64.h"
+#include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/sha512_chain.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
@@ -84,7 +86,7 @@ void textEntry(benchmark::State& state, double goal) {
         TextResult result =
             decrypting ? engine.textDecryptor(arguments) : engine.textEncryptor(arguments);
         const double seconds = secondsSince(t0);
-        if (result.size() != 2 || result[0] != "success") {
+        if (result.size() != 2 || result[0] != kVerdictSuccess) {
             state.SkipWithError("the entry failed");
             return;
         }
@@ -126,16 +128,14 @@ BENCHMARK(largestText)
 // The linear passes of the largest text, for reading the figures above.
 void base64Pass(benchmark::State& state) {
     const std::string text = textOf(kTextMaxPlainBytes);
-    const std::string encoded =
-        encodeBase64({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::string encoded = encodeBase64(bytesOf(text));
     const bool decoding = state.range(0) == 1;
     for (auto _ : state) {
         if (decoding) {
             auto bytes = decodeBase64(encoded);
             benchmark::DoNotOptimize(bytes);
         } else {
-            std::string out =
-                encodeBase64({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+            std::string out = encodeBase64(bytesOf(text));
             benchmark::DoNotOptimize(out);
         }
     }

@@ -4,6 +4,7 @@
 //   text_memory_driver encrypt OUT   encrypts 15,750,000 bytes and writes the ciphertext
 //   text_memory_driver decrypt IN    decrypts that ciphertext and checks the text
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/text_engine.h"
 
 #include <cstdio>
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[2], std::ios::binary);
         arguments.text.assign(std::istreambuf_iterator<char>(in), {});
         const vextrel::TextResult result = engine.textDecryptor(arguments);
-        if (result.size() != 2 || result[0] != "success" || result[1] != largestText()) {
+        if (result.size() != 2 || result[0] != vextrel::kVerdictSuccess ||
+            result[1] != largestText()) {
             return fail("decryption did not give the text back");
         }
         return 0;

@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vextrel;
-    const std::string_view text = fuzz::asText(data, size);
+    const std::string_view text = charsOf({data, size});
     const std::span<const std::uint8_t> bytes(data, size);
 
     // Base64: a text that decodes is the one spelling of what it decodes to.

@@ -43,7 +43,8 @@ Expected readByTheFormat(std::span<const std::uint8_t> file) {
     if (file.size() == 64) {
         return failedAfterOpen;
     }
-    test::ReferenceStreams streams(fuzz::fixedPasswordHash().span(), seed, "dec", kSteps);
+    test::ReferenceStreams streams(fuzz::fixedPasswordHash().span(), seed, kDecryptTableMode,
+                                   kSteps);
     std::uint64_t p = 0;
     std::size_t at = 64;
     std::vector<std::uint8_t> leadIn{streams.decipher(file[at++], p++)};
@@ -98,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string shownTarget = FileEngine::displayPath(target);
     switch (expected.line) {
     case Expected::processFailed:
-        FUZZ_CHECK(line == "*Decrypt process failed, " + FileEngine::displayPath(input) + ".");
+        FUZZ_CHECK(line == std::string(kDecryptFailedLead) + FileEngine::displayPath(input) + ".");
         break;
     case Expected::checkPassed:
-        FUZZ_CHECK(line == "Success: " + shownTarget + " written.");
+        FUZZ_CHECK(line == std::string(kSuccessLead) + shownTarget + " written.");
         break;
     case Expected::checkFailed:
-        FUZZ_CHECK(line.starts_with("*FAILURE: " + shownTarget + " written, but"));
+        FUZZ_CHECK(line.starts_with(std::string(kCheckFailedLead) + shownTarget + " written, but"));
         break;
     }
     FUZZ_CHECK(fs::exists(target) == expected.outputExists);

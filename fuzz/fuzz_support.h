@@ -4,7 +4,9 @@
 // (libFuzzer reports it as a crash and keeps the input), the result lists the decryptors are
 // allowed to give, and a scratch folder for the file targets.
 
+#include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/secure_bytes.h"
 #include "vextrel/text_engine.h"
 
@@ -35,19 +37,14 @@ inline const SecureBytes& fixedPasswordHash() {
     return hash;
 }
 
-inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
-
 // Every result list textDecryptor may give: a verdict and a text, or one of its messages.
 inline bool isDecryptorResult(const TextResult& r) {
     if (r.size() == 2) {
-        return r[0] == "success" || r[0] == "fail";
+        return r[0] == kVerdictSuccess || r[0] == kVerdictFail;
     }
-    static constexpr std::string_view messages[] = {
-        "Some kind of error.", "Something is not right.", "Some kind of error",
-        "Input cannot be right",
-        "The system is not designed for this type of input of this length."};
+    static constexpr std::string_view messages[] = {kSomeKindOfError, kSomethingNotRight,
+                                                    kBodyLengthError, kBodyPieceError,
+                                                    kNotDesignedForInput};
     if (r.size() != 1) {
         return false;
     }

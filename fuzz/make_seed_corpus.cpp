@@ -4,6 +4,7 @@
 #include "base64.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
+#include "vextrel/byte_views.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/text_engine.h"
 #include "vextrel_file_reference.h"
@@ -36,7 +37,7 @@ void put(const std::string& target, const std::string& name, std::span<const std
 }
 
 void put(const std::string& target, const std::string& name, std::string_view text) {
-    put(target, name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    put(target, name, bytesOf(text));
 }
 
 std::string mixedText(std::size_t n) {
@@ -192,7 +193,7 @@ void roundTripSeeds() {
     put(t, "not_utf8", with(2, "bytes \xff\xfe"));
     put(t, "mixed_long", with(3, mixedText(2'600)));
     const std::vector<std::uint8_t> binary = randomBytes(300, 9);
-    put(t, "binary", with(1, {reinterpret_cast<const char*>(binary.data()), binary.size()}));
+    put(t, "binary", with(1, charsOf(binary)));
 }
 
 } // namespace

@@ -26,17 +26,17 @@ void textRoundTrip(std::string_view content) {
     const TextResult encrypted = engine.textEncryptor(arguments);
     const std::string_view plain = trimmedView(content);
     if (plain.empty()) {
-        FUZZ_CHECK(encrypted == TextResult{"Nothing to encrypt."});
+        FUZZ_CHECK(encrypted == TextResult{std::string(kNothingToEncrypt)});
         return;
     }
     if (!isValidUtf8(plain)) {
-        FUZZ_CHECK(encrypted == TextResult{"Some kind of error."});
+        FUZZ_CHECK(encrypted == TextResult{std::string(kSomeKindOfError)});
         return;
     }
-    FUZZ_CHECK(encrypted.size() == 2 && encrypted[0] == "success");
+    FUZZ_CHECK(encrypted.size() == 2 && encrypted[0] == kVerdictSuccess);
     FUZZ_CHECK(isAscii(encrypted[1]) && encrypted[1].find('\n') == std::string::npos);
     const TextResult decrypted = fuzz::decryptText(engine, encrypted[1]);
-    FUZZ_CHECK(decrypted == (TextResult{"success", std::string(plain)}));
+    FUZZ_CHECK(decrypted == (TextResult{std::string(kVerdictSuccess), std::string(plain)}));
 }
 
 void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
@@ -58,10 +58,10 @@ void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
     if (content.empty()) {
         // The format cannot hold an empty file; the batch refuses it before this point.
         FUZZ_CHECK(encryptLine ==
-                   "*Encrypt process failed, " + FileEngine::displayPath(input) + ".");
+                   std::string(kEncryptFailedLead) + FileEngine::displayPath(input) + ".");
         FUZZ_CHECK(!fs::exists(encrypted));
     } else {
-        FUZZ_CHECK(encryptLine == "Success: " + FileEngine::displayPath(input) +
+        FUZZ_CHECK(encryptLine == std::string(kSuccessLead) + FileEngine::displayPath(input) +
                                       " encrypted and written to " +
                                       FileEngine::displayPath(encrypted) + ".");
         // E + n + 121 bytes, with n from 0 to 49 plus whatever brings a short file to 100.
@@ -70,7 +70,8 @@ void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
             content.size() + 121 + (content.size() < 100 ? 100 - content.size() : 0);
         FUZZ_CHECK(fileSize >= least && fileSize <= least + 49);
         const std::string decryptLine = engine.chunkDecryptor(hash.span(), encrypted, decrypted);
-        FUZZ_CHECK(decryptLine == "Success: " + FileEngine::displayPath(decrypted) + " written.");
+        FUZZ_CHECK(decryptLine ==
+                   std::string(kSuccessLead) + FileEngine::displayPath(decrypted) + " written.");
         const std::vector<std::uint8_t> back = test::readFile(decrypted);
         FUZZ_CHECK(std::equal(back.begin(), back.end(), content.begin(), content.end()));
     }
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static constexpr std::size_t kFileSteps[] = {1, 2, 3, 16};
     const std::span<const std::uint8_t> content(data + 1, size - 1);
-    textRoundTrip(fuzz::asText(content.data(), content.size()));
+    textRoundTrip(charsOf(content));
     // Each generation costs two thread starts, which dominate a run: the file gets at most 32
     // of them.
     const std::size_t steps = kFileSteps[data[0] % 4];

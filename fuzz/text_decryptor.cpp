@@ -18,11 +18,11 @@ constexpr std::size_t kSteps = 64;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vextrel;
     static const TextEngine engine(kSteps);
-    const std::string_view text = fuzz::asText(data, size);
+    const std::string_view text = charsOf({data, size});
     const TextResult result = fuzz::decryptText(engine, std::string(text));
     FUZZ_CHECK(fuzz::isDecryptorResult(result));
     if (countCharacters(text) < 44) {
-        FUZZ_CHECK(result == TextResult{"Something is not right."});
+        FUZZ_CHECK(result == TextResult{std::string(kSomethingNotRight)});
     }
     if (result.size() == 2) {
         FUZZ_CHECK(isValidUtf8(result[1]));

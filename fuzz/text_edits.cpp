@@ -125,20 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         applyToText(e, text);
     }
 
-    const std::string_view plainText = fuzz::asText(plain.data(), plain.size());
+    const std::string_view plainText = charsOf(plain);
     const bool readable = isValidUtf8(plainText);
     const TextResult result = fuzz::decryptText(engine, text);
     FUZZ_CHECK(fuzz::isDecryptorResult(result));
 
     if (text == encode(original)) {
-        FUZZ_CHECK(result == (readable ? TextResult{"success", std::string(plainText)}
-                                       : TextResult{"Some kind of error."}));
+        FUZZ_CHECK(result == (readable
+                                  ? TextResult{std::string(kVerdictSuccess), std::string(plainText)}
+                                  : TextResult{std::string(kSomeKindOfError)}));
     } else if (text == byteEdited && edited.header == original.header &&
                edited.body == original.body) {
-        FUZZ_CHECK(result == (readable ? TextResult{"fail", std::string(plainText)}
-                                       : TextResult{"Some kind of error."}));
+        FUZZ_CHECK(result == (readable
+                                  ? TextResult{std::string(kVerdictFail), std::string(plainText)}
+                                  : TextResult{std::string(kSomeKindOfError)}));
     } else {
-        FUZZ_CHECK(result.size() != 2 || result[0] == "fail");
+        FUZZ_CHECK(result.size() != 2 || result[0] == kVerdictFail);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "vextrel/exclusive_output_file.h"
 #include "vextrel/file_progress.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/secure_bytes.h"
 
 #include <chrono>
@@ -25,6 +26,20 @@ struct FileBatchArguments {
     std::vector<std::filesystem::path> files;
     std::string mode; // "encrypt" or "decrypt"
 };
+
+// A result line as callers branch on it: whether it reports a failure or a skipped input (it
+// begins with "*"), and its text without that mark.
+struct FileResultLine {
+    bool failed;
+    std::string_view text;
+};
+
+constexpr FileResultLine readFileResultLine(std::string_view line) noexcept {
+    if (!line.empty() && line.front() == kFailureMark) {
+        return {true, line.substr(1)};
+    }
+    return {false, line};
+}
 
 // The argument list of a verification. verifier() leaves it emptied, with every byte of the
 // password hash overwritten with zero.
@@ -54,11 +69,6 @@ struct FileEngineOptions {
 // run in a background worker.
 class FileEngine {
 public:
-    static constexpr std::string_view kCatastrophicFailure = "*Catastrophic failure.";
-    static constexpr std::string_view kWriteDirectoryNotFound =
-        "*Write directory not found, nothing done.";
-    static constexpr std::string_view kVerified = "Verified: ";
-
     explicit FileEngine(FileEngineOptions options = {});
 
     // One result line per input, in input order; a line beginning with "*" is a failure or a

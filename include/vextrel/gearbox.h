@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vextrel/cipher_tables.h"
+#include "vextrel/direction.h"
 #include "vextrel/secure_bytes.h"
 #include "vextrel/sha512_chain.h"
 
@@ -20,7 +21,6 @@ inline constexpr std::size_t kStreamLength = kStreamSteps * 64;
 inline constexpr std::size_t kWorkingTableCount = 16;
 inline constexpr std::string_view kRandomAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-inline constexpr std::string_view kEncryptTableMode = "enc";
 
 // The 16 tables chosen for one message, contiguous (table i at bytes 256 i .. 256 i + 255) so
 // the byte transform indexes one small block of memory. Wiped when dropped.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <ranges>
 #include <span>
 #include <string_view>
 
@@ -12,17 +13,39 @@ namespace vextrel {
 // Overwrites memory in a way the compiler may not drop.
 void secureWipe(void* data, std::size_t size) noexcept;
 
-// Wipes a fixed buffer on every way out of a scope, an exception included.
+// The one way to wipe a buffer that is not a SecureBytes on every way out of a scope, an
+// exception included. Given a container (a string, an array, a vector), it wipes what the
+// container holds when the scope ends, so a string that grew inside the scope is wiped whole.
 class WipeOnExit {
 public:
-    WipeOnExit(void* data, std::size_t size) noexcept : data_(data), size_(size) {}
-    ~WipeOnExit() { secureWipe(data_, size_); }
+    WipeOnExit(void* data, std::size_t size) noexcept : target_(data), size_(size) {}
+    template <std::ranges::contiguous_range Container>
+    explicit WipeOnExit(Container& container) noexcept
+        : target_(&container), wipeContainer_([](void* c) {
+              auto& held = *static_cast<Container*>(c);
+              secureWipe(std::ranges::data(held),
+                         std::ranges::size(held) * sizeof(std::ranges::range_value_t<Container>));
+          }) {}
+    ~WipeOnExit() {
+        if (wipeContainer_ != nullptr) {
+            wipeContainer_(target_);
+        } else {
+            secureWipe(target_, size_);
+        }
+    }
+    // The contents were handed on (moved into a result): the end of the scope leaves them.
+    void release() noexcept {
+        target_ = nullptr;
+        size_ = 0;
+        wipeContainer_ = nullptr;
+    }
     WipeOnExit(const WipeOnExit&) = delete;
     WipeOnExit& operator=(const WipeOnExit&) = delete;
 
 private:
-    void* data_;
-    std::size_t size_;
+    void* target_;
+    std::size_t size_ = 0;
+    void (*wipeContainer_)(void*) = nullptr;
 };
 
 // A byte buffer for key material and plain text. Its contents are overwritten with zeros

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vextrel {
@@ -25,8 +26,31 @@ struct TextArguments {
     std::string text;
 };
 
-// Two entries ("success" or "fail", then the text) or one entry, a message.
+// Two entries ("success" or "fail", then the text) or one entry, a message: the result list
+// of both entries, as the fronts and the fuzz targets receive it.
 using TextResult = std::vector<std::string>;
+
+// A text result as callers branch on it. A list of any other shape is malformed (no engine
+// gives one, but a front must still do something sound with it).
+struct TextOutcome {
+    enum class Kind {
+        success,      // the text, its check value matched (or a fresh ciphertext)
+        fail,         // the text, its check value did not match
+        otherVerdict, // two entries whose first is neither verdict: the text
+        message,      // one entry: the message to show
+        malformed,    // none or more than two entries: the first, if any
+    };
+    Kind kind;
+    // A view into the result list, which must outlive it: a plain text is not copied again.
+    std::string_view text;
+
+    bool carriesText() const noexcept {
+        return kind == Kind::success || kind == Kind::fail || kind == Kind::otherVerdict;
+    }
+};
+
+TextOutcome readTextResult(const TextResult& result) noexcept;
+TextOutcome readTextResult(TextResult&& result) = delete;
 
 enum class TextStage { keyDerivation, cipherPass };
 

@@ -6,8 +6,12 @@
 #include "line_escaping.h"
 #include "password_prompt.h"
 #include "progress_line.h"
+#include "vextrel/byte_views.h"
+#include "vextrel/direction.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
+#include "vextrel/password_rule.h"
 #include "vextrel/process_protection.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
@@ -28,20 +32,9 @@
 namespace vextrel::cli {
 namespace {
 
-// The same caution the application shows when a text's check value does not match.
-constexpr const char* kDecryptionCaution =
-    "Caution: There is some kind of an issue with this decryption.  Either the password was "
-    "wrong (garbled output) or the input was corrupted or tampered with.  The decryption could "
-    "be just one character out, it could be out on everything.";
-
-// The text engine's messages for a text it refuses before any work, given here before the
-// password is asked: the same words, whichever side refuses.
-constexpr const char* kTextTooLong =
-    "The system is not designed for this type of input of this length.";
-constexpr const char* kNothingToEncrypt = "Nothing to encrypt.";
-constexpr const char* kNothingToDecrypt = "Something is not right.";
-
-constexpr std::size_t kMinPasswordLength = 8;
+// A text that is empty once trimmed is refused before the password is asked, with the words
+// the text engine gives for it.
+constexpr std::string_view kNothingToDecrypt = kSomethingNotRight;
 
 // White space around a text that standard input may hold beyond the longest text: a line
 // break at the end, an indented block.
@@ -74,16 +67,12 @@ void printLines(const std::vector<std::string>& lines, bool json) {
 }
 
 // A one-message result of the text engine: on standard error, or as the JSON list.
-void printTextMessage(const std::string& message, bool json) {
+void printTextMessage(std::string_view message, bool json) {
     if (json) {
-        printLines({message}, true);
+        printLines({std::string(message)}, true);
     } else {
-        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     }
-}
-
-std::string_view asText(const SecureBytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // The password as the screens take it: trimmed, at least 8 UTF-16 code units, and for
@@ -117,18 +106,18 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
         return std::nullopt;
     }
     const bool confirmed = confirm && !options.passwordFile;
-    if (!isValidUtf8(asText(password.bytes)) ||
-        (confirmed && !isValidUtf8(asText(confirmation.bytes)))) {
+    if (!isValidUtf8(charsOf(password.bytes.span())) ||
+        (confirmed && !isValidUtf8(charsOf(confirmation.bytes.span())))) {
         error("the password is not valid UTF-8 text");
         return std::nullopt;
     }
-    const std::string_view trimmed = trimmedView(asText(password.bytes));
-    if (utf16Length(trimmed) < kMinPasswordLength) {
-        std::fputs("Password cannot be right, min length is 8.\n", stderr);
-        return std::nullopt;
+    const std::string_view trimmed = trimmedView(charsOf(password.bytes.span()));
+    std::optional<std::string_view> trimmedConfirmation;
+    if (confirmed) {
+        trimmedConfirmation = trimmedView(charsOf(confirmation.bytes.span()));
     }
-    if (confirmed && trimmed != trimmedView(asText(confirmation.bytes))) {
-        std::fputs("Password and confirmation need to match for encryption.\n", stderr);
+    if (const auto refusal = passwordRefusal(trimmed, trimmedConfirmation)) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal->size()), refusal->data());
         return std::nullopt;
     }
     SecureBytes kept(trimmed);
@@ -155,16 +144,16 @@ int runText(const Options& options) {
         return kExitUsage;
     }
     if (input.status == StandardInput::Status::TooLong) {
-        printTextMessage(kTextTooLong, options.json);
+        printTextMessage(kNotDesignedForInput, options.json);
         return kExitUsage;
     }
-    if (!isValidUtf8(asText(input.bytes))) {
+    if (!isValidUtf8(charsOf(input.bytes.span()))) {
         error("standard input is not valid UTF-8 text");
         return kExitUsage;
     }
-    const std::string_view text = trimmedView(asText(input.bytes));
+    const std::string_view text = trimmedView(charsOf(input.bytes.span()));
     if (text.size() > longest) {
-        printTextMessage(kTextTooLong, options.json);
+        printTextMessage(kNotDesignedForInput, options.json);
         return kExitUsage;
     }
     if (text.empty()) {
@@ -184,19 +173,21 @@ int runText(const Options& options) {
         encrypt ? engine.textEncryptor(arguments) : engine.textDecryptor(arguments);
     secureWipe(arguments.text.data(), arguments.text.size());
 
-    if (result.size() != 2) {
-        printTextMessage(result.empty() ? std::string() : result[0], options.json);
+    const TextOutcome outcome = readTextResult(result);
+    if (!outcome.carriesText()) {
+        printTextMessage(outcome.text, options.json);
         return kExitEngineFailure;
     }
     if (options.json) {
         printLines(result, true);
     }
-    const bool matched = result[0] == "success";
+    const bool matched = outcome.kind == TextOutcome::Kind::success;
     if (!matched) {
-        std::fprintf(stderr, "%s\n", kDecryptionCaution);
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(kDecryptionCaution.size()),
+                     kDecryptionCaution.data());
     }
     if (!options.json) {
-        std::fwrite(result[1].data(), 1, result[1].size(), stdout);
+        std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
         if (encrypt) {
             std::fputc('\n', stdout);
         }
@@ -236,7 +227,7 @@ int runFiles(const Options& options) {
         password->clear();
         arguments.writeDirectory = std::filesystem::u8path(*options.writeFolder);
         arguments.files = std::move(files);
-        arguments.mode = encrypt ? "encrypt" : "decrypt";
+        arguments.mode = batchModeOf(encrypt ? Direction::encrypt : Direction::decrypt);
         lines = engine.manager(arguments);
     }
     if (progressLine) {
@@ -244,7 +235,7 @@ int runFiles(const Options& options) {
     }
     printLines(lines, options.json);
     for (const std::string& line : lines) {
-        if (!line.empty() && line[0] == '*') {
+        if (readFileResultLine(line).failed) {
             return kExitEngineFailure;
         }
     }

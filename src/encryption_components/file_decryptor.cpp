@@ -7,7 +7,6 @@
 #include "seed_field.h"
 #include "stream_generations.h"
 #include "vextrel/file_engine.h"
-#include "wiped_string.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,16 +29,16 @@ OutputStream discardingOutput(const fs::path&) {
 std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
                                     const fs::path& input, const fs::path& target,
                                     BatchProgress* progress) const {
-    const std::string failed = "*Decrypt process failed, " + displayPath(input) + ".";
+    const std::string failed = std::string(kDecryptFailedLead) + displayPath(input) + ".";
     std::optional<OutputStream> output;
     try {
         const bool passed =
             decryptInto(passwordHash, input, target, options_.openOutput, output, progress);
         closeForSuccess(output);
         if (passed) {
-            return "Success: " + displayPath(target) + " written.";
+            return std::string(kSuccessLead) + displayPath(target) + " written.";
         }
-        return "*FAILURE: " + displayPath(target) +
+        return std::string(kCheckFailedLead) + displayPath(target) +
                " written, but the file has failed a check.  The password was wrong, the file "
                "has been tampered with, or some of the expected data was corrupted.  If the "
                "password was wrong the output file will be garbage.";
@@ -52,16 +51,16 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
 std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
                                    const fs::path& input, BatchProgress* progress) const {
     const std::string shown = displayPath(input);
-    const std::string failed = "*Decrypt process failed, " + shown + ".";
+    const std::string failed = std::string(kDecryptFailedLead) + shown + ".";
     std::optional<OutputStream> output;
     try {
         const bool passed =
             decryptInto(passwordHash, input, {}, discardingOutput, output, progress);
         closeForSuccess(output);
         if (passed) {
-            return std::string(kVerified) + shown;
+            return std::string(kVerifiedLead) + shown;
         }
-        return "*FAILURE: " + shown +
+        return std::string(kCheckFailedLead) + shown +
                " has failed a check.  The password was wrong, the file has been tampered with, "
                "or some of the expected data was corrupted.";
     } catch (...) {
@@ -94,9 +93,9 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
     if (!messageSeed) {
         throw std::runtime_error("the seed field is not well-formed");
     }
-    const WipedString seedWipe(*messageSeed);
+    const WipeOnExit seedWipe{*messageSeed};
     // Every cipher position is a byte of the file after its seed field.
-    StreamGenerations streams(passwordHash, *messageSeed, "dec", options_.streamSteps,
+    StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, options_.streamSteps,
                               options_.chainKernel, fileLength - kSeedFieldSize);
 
     output = openOutput(target);

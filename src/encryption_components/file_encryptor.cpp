@@ -6,7 +6,6 @@
 #include "seed_field.h"
 #include "stream_generations.h"
 #include "vextrel/file_engine.h"
-#include "wiped_string.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,12 +18,12 @@ namespace fs = std::filesystem;
 std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
                                     const fs::path& input, const fs::path& target,
                                     BatchProgress* progress) const {
-    const std::string failed = "*Encrypt process failed, " + displayPath(input) + ".";
+    const std::string failed = std::string(kEncryptFailedLead) + displayPath(input) + ".";
     std::optional<OutputStream> output;
     try {
         encryptInto(passwordHash, input, target, output, progress);
         closeForSuccess(output);
-        return "Success: " + displayPath(input) + " encrypted and written to " +
+        return std::string(kSuccessLead) + displayPath(input) + " encrypted and written to " +
                displayPath(target) + ".";
     } catch (...) {
         closeAfterFailure(output);
@@ -45,20 +44,20 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
     const auto storedLength = static_cast<std::int64_t>(plainLength);
 
     std::string messageSeed = gearbox_.generateRandomString(kMessageSeedLength);
-    const WipedString seedWipe(messageSeed);
+    const WipeOnExit seedWipe{messageSeed};
     // The seed field, then the lead-in block's cipher bytes: the file's first write.
     SecureBytes head = makeSeedField(messageSeed);
 
     // The first chunk is read while the streams are derived.
     ChunkReader reader(input, plainLength);
-    StreamGenerations streams(passwordHash, messageSeed, kEncryptTableMode, options_.streamSteps,
+    StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
                               options_.chainKernel, kLeadInMaxSize + plainLength);
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     CheckChain chain(chainSeed.span());
 
     SecureBytes chunk = reader.next();
     std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(chunk.size()));
-    const WipedString paddingWipe(padding);
+    const WipeOnExit paddingWipe{padding};
     SecureBytes leadIn;
     leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
     leadIn.append(SecureBytes(padding).span());

@@ -13,9 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kEncryptMode = "encrypt";
-constexpr std::string_view kDecryptMode = "decrypt";
-
 bool hasEncryptedExtension(const fs::path& path) {
     return FileEngine::displayPath(path).ends_with(kEncryptedExtension);
 }
@@ -111,10 +108,11 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     if (!fs::is_directory(directory)) {
         return {std::string(kWriteDirectoryNotFound)};
     }
-    const bool encrypt = arguments.mode == kEncryptMode;
-    if (!encrypt && arguments.mode != kDecryptMode) {
+    const std::optional<Direction> direction = directionOfBatchMode(arguments.mode);
+    if (!direction) {
         return {};
     }
+    const bool encrypt = *direction == Direction::encrypt;
 
     std::uint64_t bytesTotal = 0;
     if (options_.progress) {

@@ -7,7 +7,7 @@
 namespace vextrel {
 
 MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
-                              std::string_view messageSeed, std::string_view tableMode,
+                              std::string_view messageSeed, Direction direction,
                               const KeyDerivation& how) {
     const std::size_t wanted = std::max<std::size_t>(how.streamBytes, 64);
     const std::size_t kept = std::min(how.steps, wanted / 64 + (wanted % 64 != 0 ? 1 : 0));
@@ -28,7 +28,8 @@ MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
     chains.kept = kept;
     chains.progress = how.progress != nullptr ? &onSteps : nullptr;
     deriveTwoChains(chains, how.kernel);
-    keys.tables = Gearbox::chooseWorkingTables(messageSeed, keys.selectorStream.span(), tableMode);
+    keys.tables = Gearbox::chooseWorkingTables(messageSeed, keys.selectorStream.span(),
+                                               tableModeOf(direction));
     return keys;
 }
 

@@ -39,10 +39,10 @@ struct KeyDerivation {
 
 // Derives both streams of a message at the same time (two threads or two lanes of one vector
 // register, whichever this processor runs faster), so that a message costs the time of one
-// chain rather than two, and chooses its working tables for tableMode. The chains only read
+// chain rather than two, and chooses its working tables for the direction. The chains only read
 // the password hash; the caller may wipe it once this returns.
 MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
-                              std::string_view messageSeed, std::string_view tableMode,
+                              std::string_view messageSeed, Direction direction,
                               const KeyDerivation& how);
 
 } // namespace vextrel

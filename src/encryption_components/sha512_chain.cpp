@@ -101,34 +101,28 @@ struct StepBlocks {
         bytes[128] = 0x80;
         bytes[254] = 0x04;
     }
-    ~StepBlocks() { secureWipe(bytes.data(), bytes.size()); }
-    StepBlocks(const StepBlocks&) = delete;
-    StepBlocks& operator=(const StepBlocks&) = delete;
-};
-
-struct WipedContext {
-    SHA512_CTX ctx{};
-    ~WipedContext() { secureWipe(&ctx, sizeof ctx); }
 };
 
 // One chain step: the state of ctx afterwards holds SHA-512(blocks[0..127]).
-inline void step(WipedContext& c, const StepBlocks& blocks) {
-    SHA512_Init(&c.ctx);
-    SHA512_Update(&c.ctx, blocks.bytes.data(), blocks.bytes.size());
+inline void step(SHA512_CTX& ctx, const StepBlocks& blocks) {
+    SHA512_Init(&ctx);
+    SHA512_Update(&ctx, blocks.bytes.data(), blocks.bytes.size());
 }
 
 void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t steps,
                std::uint8_t* out, const ChainProgress* progress, std::size_t kept) {
     StepBlocks blocks(key);
+    const WipeOnExit blocksWipe{blocks.bytes};
     std::memcpy(blocks.bytes.data(), first, kDigestSize);
-    WipedContext c;
+    SHA512_CTX ctx{};
+    const WipeOnExit ctxWipe{&ctx, sizeof ctx};
     for (std::size_t i = 2; i <= steps; ++i) {
-        step(c, blocks);
+        step(ctx, blocks);
         if (steps - i < kept) {
-            storeReversed(c.ctx.h, out + kDigestSize * (steps - i));
+            storeReversed(ctx.h, out + kDigestSize * (steps - i));
         }
         for (int w = 0; w < 8; ++w) {
-            storeBigEndian(c.ctx.h[w], blocks.bytes.data() + 8 * w);
+            storeBigEndian(ctx.h[w], blocks.bytes.data() + 8 * w);
         }
         if (progress != nullptr && i % kProgressEvery == 0) {
             (*progress)(i);
@@ -349,12 +343,14 @@ void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
 void referenceChain(std::span<const std::uint8_t, 64> start, std::span<const std::uint8_t, 64> key,
                     std::size_t steps, std::uint8_t* last) {
     StepBlocks blocks(key.data());
+    const WipeOnExit blocksWipe{blocks.bytes};
     std::memcpy(blocks.bytes.data(), start.data(), kDigestSize);
-    WipedContext c;
+    SHA512_CTX ctx{};
+    const WipeOnExit ctxWipe{&ctx, sizeof ctx};
     for (std::size_t i = 0; i < steps; ++i) {
-        step(c, blocks);
+        step(ctx, blocks);
         for (int w = 0; w < 8; ++w) {
-            storeBigEndian(c.ctx.h[w], blocks.bytes.data() + 8 * w);
+            storeBigEndian(ctx.h[w], blocks.bytes.data() + 8 * w);
         }
     }
     std::memcpy(last, blocks.bytes.data(), kDigestSize);

@@ -16,7 +16,7 @@ struct DerivationStopped {};
 } // namespace
 
 StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
-                                     std::string_view messageSeed, std::string_view tableMode,
+                                     std::string_view messageSeed, Direction direction,
                                      std::size_t steps, ChainKernel kernel,
                                      std::uint64_t positionsBound)
     : passwordHash_(passwordHash), steps_(steps), kernel_(resolveChainKernel(kernel)),
@@ -30,7 +30,7 @@ StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
     if (positionsBound < usable_) {
         how.streamBytes = kRenewalSeedSize + static_cast<std::size_t>(positionsBound);
     }
-    MessageKeys keys = deriveMessageKeys(passwordHash_.span(), messageSeed, tableMode, how);
+    MessageKeys keys = deriveMessageKeys(passwordHash_.span(), messageSeed, direction, how);
     current_.xorStream = std::move(keys.xorStream);
     current_.selectorStream = std::move(keys.selectorStream);
     tables_ = std::move(keys.tables);

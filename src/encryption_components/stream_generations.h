@@ -25,11 +25,11 @@ namespace vextrel {
 // positions read.
 class StreamGenerations {
 public:
-    // Derives generation 0 of both streams and chooses the working tables for tableMode.
+    // Derives generation 0 of both streams and chooses the working tables for the direction.
     // positionsBound: no more cipher positions than this will be asked for (a file's length
     // tells); generation 0 then keeps only the stream bytes they read.
     StreamGenerations(std::span<const std::uint8_t> passwordHash, std::string_view messageSeed,
-                      std::string_view tableMode, std::size_t steps,
+                      Direction direction, std::size_t steps,
                       ChainKernel kernel = ChainKernel::measured,
                       std::uint64_t positionsBound = kUnboundedPositions);
 

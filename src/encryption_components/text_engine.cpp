@@ -5,6 +5,7 @@
 #include "message_keys.h"
 #include "text_body.h"
 #include "vextrel/byte_views.h"
+#include "vextrel/messages.h"
 #include "vextrel/utf8_text.h"
 
 #include <array>
@@ -16,17 +17,6 @@
 namespace vextrel {
 namespace {
 
-constexpr std::string_view kSuccess = "success";
-constexpr std::string_view kFail = "fail";
-constexpr std::string_view kSomeKindOfError = "Some kind of error.";
-constexpr std::string_view kBodyLengthError = "Some kind of error";
-constexpr std::string_view kNotDesigned =
-    "The system is not designed for this type of input of this length.";
-constexpr std::string_view kNothingToEncrypt = "Nothing to encrypt.";
-constexpr std::string_view kEncryptionFailed = "*Failed.";
-constexpr std::string_view kCheckPieceError = "Something is not right.";
-constexpr std::string_view kBodyPieceError = "Input cannot be right";
-
 // Bodies longer than this report the progress of their cipher pass.
 constexpr std::size_t kLongBody = 1 << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(5);
@@ -34,17 +24,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(5);
 TextResult message(std::string_view text) {
     return {std::string(text)};
 }
-
-// Text that counts as plain bytes (the padding) is wiped when it goes out of scope.
-struct WipedString {
-    std::string text;
-    ~WipedString() { secureWipe(text.data(), text.size()); }
-};
-
-struct WipedCheckValue {
-    CheckValue value{};
-    ~WipedCheckValue() { secureWipe(value.data(), value.size()); }
-};
 
 class ProgressReporter {
 public:
@@ -72,7 +51,7 @@ private:
 
 // Keys for a body of bodySize bytes: only the stream bytes it reads are kept.
 MessageKeys deriveKeys(const SecureBytes& passwordHash, std::string_view messageSeed,
-                       std::string_view tableMode, std::size_t steps, std::size_t bodySize,
+                       Direction direction, std::size_t steps, std::size_t bodySize,
                        ProgressReporter& reporter) {
     const MessageKeysProgress onSteps = [&reporter](std::size_t done, std::size_t total) {
         reporter.report(TextStage::keyDerivation, done, total);
@@ -81,7 +60,7 @@ MessageKeys deriveKeys(const SecureBytes& passwordHash, std::string_view message
     how.steps = steps;
     how.streamBytes = bodySize;
     how.progress = reporter.active() ? &onSteps : nullptr;
-    MessageKeys keys = deriveMessageKeys(passwordHash.span(), messageSeed, tableMode, how);
+    MessageKeys keys = deriveMessageKeys(passwordHash.span(), messageSeed, direction, how);
     reporter.report(TextStage::keyDerivation, 2 * steps, 2 * steps);
     return keys;
 }
@@ -114,7 +93,7 @@ TextResult TextEngine::textEncryptor(TextArguments& arguments) const noexcept {
         } else {
             const std::string_view plain = trimmedView(arguments.text);
             if (plain.size() > kTextMaxPlainBytes) {
-                result = message(kNotDesigned);
+                result = message(kNotDesignedForInput);
             } else if (plain.empty()) {
                 result = message(kNothingToEncrypt);
             } else if (!isValidUtf8(plain)) {
@@ -144,15 +123,17 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     SecureBytes leadIn;
     {
-        const WipedString padding{gearbox_.makePadding(static_cast<std::int64_t>(plain.size()))};
-        leadIn.reserve(1 + padding.text.size() + chainSeed.size());
-        leadIn.push_back(static_cast<std::uint8_t>(padding.text.size()));
-        leadIn.append(bytesOf(padding.text));
+        // The padding counts as plain bytes.
+        std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(plain.size()));
+        const WipeOnExit paddingWipe{padding};
+        leadIn.reserve(1 + padding.size() + chainSeed.size());
+        leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
+        leadIn.append(bytesOf(padding));
         leadIn.append(chainSeed.span());
     }
     const std::size_t bodySize = leadIn.size() + plain.size();
     const MessageKeys keys =
-        deriveKeys(passwordHash, messageSeed, kEncryptTableMode, streamSteps_, bodySize, reporter);
+        deriveKeys(passwordHash, messageSeed, Direction::encrypt, streamSteps_, bodySize, reporter);
     passwordHash.wipe();
     const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
 
@@ -174,7 +155,7 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
 
     TextResult result;
     result.reserve(2);
-    result.emplace_back(kSuccess);
+    result.emplace_back(kVerdictSuccess);
     result.push_back(std::move(cipherText));
     return result;
 }
@@ -207,12 +188,12 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     };
 
     if (length < checkPieceLength_) {
-        return message(kCheckPieceError);
+        return message(kSomethingNotRight);
     }
     const std::size_t checkStart = offsetOf(length - checkPieceLength_);
     const std::optional<SecureBytes> storedCheck = decodeBase64(cipherText.substr(checkStart));
     if (!storedCheck) {
-        return message(kCheckPieceError);
+        return message(kSomethingNotRight);
     }
     const std::string_view rest = cipherText.substr(0, checkStart);
     const std::size_t restLength = length - checkPieceLength_;
@@ -244,29 +225,21 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     }
     SecureBytes& body = *decoded;
     if (body.size() > kTextMaxBodyBytes) {
-        return message(kNotDesigned);
+        return message(kNotDesignedForInput);
     }
 
     ProgressReporter reporter(progress_);
-    const MessageKeys keys =
-        deriveKeys(passwordHash, messageSeed, "dec", streamSteps_, body.size(), reporter);
+    const MessageKeys keys = deriveKeys(passwordHash, messageSeed, Direction::decrypt, streamSteps_,
+                                        body.size(), reporter);
     passwordHash.wipe();
 
     TextResult result;
     result.reserve(2);
     std::string plainText;
     // The plain text is wiped on every way out but the one that returns it.
-    struct Release {
-        std::string& text;
-        bool keep = false;
-        ~Release() {
-            if (!keep) {
-                secureWipe(text.data(), text.size());
-            }
-        }
-    } release{plainText};
+    WipeOnExit plainWipe{plainText};
     const PassReport pass = passReport(reporter);
-    const WipedCheckValue computed{decipherTextBody(
+    CheckValue computed = decipherTextBody(
         body, keys, checkBlockSize_,
         [&plainText](std::span<const std::uint8_t> plain) {
             if (!isValidUtf8(charsOf(plain))) {
@@ -274,15 +247,29 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
             }
             plainText.assign(charsOf(plain));
         },
-        pass.forBody(body.size()))};
+        pass.forBody(body.size()));
+    const WipeOnExit computedWipe{computed};
     if (pass.forBody(body.size()) != nullptr) {
         reporter.report(TextStage::cipherPass, body.size(), body.size());
     }
-    const bool matches = Gearbox::bytesEqual(computed.value, storedCheck->span());
-    result.emplace_back(matches ? kSuccess : kFail);
+    const bool matches = Gearbox::bytesEqual(computed, storedCheck->span());
+    result.emplace_back(matches ? kVerdictSuccess : kVerdictFail);
+    plainWipe.release();
     result.push_back(std::move(plainText));
-    release.keep = true;
     return result;
+}
+
+TextOutcome readTextResult(const TextResult& result) noexcept {
+    if (result.size() == 1) {
+        return {TextOutcome::Kind::message, result[0]};
+    }
+    if (result.size() != 2) {
+        return {TextOutcome::Kind::malformed, result.empty() ? std::string_view() : result[0]};
+    }
+    const TextOutcome::Kind kind = result[0] == kVerdictSuccess ? TextOutcome::Kind::success
+                                   : result[0] == kVerdictFail  ? TextOutcome::Kind::fail
+                                                                : TextOutcome::Kind::otherVerdict;
+    return {kind, result[1]};
 }
 
 } // namespace vextrel

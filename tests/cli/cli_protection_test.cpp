@@ -49,8 +49,9 @@ TEST_F(CliTest, TheProcessIsNotDumpableAndMayWriteNoCore) {
     // the process runs as someone else: as root, the CLI runs as nobody.
     const bool asRoot = geteuid() == 0;
     if (asRoot) {
-        // The test's own folder is private to its owner; nobody must reach the FIFO in it.
-        fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);
+        // The test folder is the owner's alone; nobody needs to pass through it to the FIFO.
+        fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
     }
     const pid_t pid = fork();
     if (pid == 0) {

@@ -2,6 +2,7 @@
 #include "cli_fixture.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/text_engine.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +54,7 @@ TEST_F(CliTest, MismatchedCheckValueGivesTheCautionThenTheTextAndStatus3) {
     const ProcessResult dec =
         cli({"decrypt-text", "--password-file", passwordFile_.string()}, tampered);
     EXPECT_EQ(dec.exitStatus, 3);
-    EXPECT_EQ(dec.err, "Caution: There is some kind of an issue with this decryption.  Either the "
-                       "password was wrong (garbled output) or the input was corrupted or tampered "
-                       "with.  The decryption could be just one character out, it could be out on "
-                       "everything.\n");
+    EXPECT_EQ(dec.err, std::string(kDecryptionCaution) + "\n");
     EXPECT_EQ(dec.out, "secret text");
 
     // A wrong password usually breaks the lead-in: the engine's message, status 1.
@@ -126,13 +124,14 @@ TEST_F(CliTest, PasswordFileRules) {
         int exitStatus;
         std::string err;
     };
+    const std::string tooShort = std::string(kPasswordTooShort) + "\n";
     const std::vector<Case> cases = {
         {"correct horse battery", 0, ""},
         {"correct horse battery\r\n", 0, ""},
         {"\t correct horse battery \nsecond line ignored\n", 0, ""},
-        {"short7\n", 2, "Password cannot be right, min length is 8.\n"},
-        {"  1234567  \n", 2, "Password cannot be right, min length is 8.\n"},
-        {"\ncorrect horse battery\n", 2, "Password cannot be right, min length is 8.\n"},
+        {"short7\n", 2, tooShort},
+        {"  1234567  \n", 2, tooShort},
+        {"\ncorrect horse battery\n", 2, tooShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -166,7 +165,7 @@ TEST_F(CliTest, PasswordLengthCountsUtf16CodeUnits) {
         const fs::path f = write("pw-case.txt", c.password + "\n");
         const ProcessResult r = cli({"encrypt-text", "--password-file", f.string()}, "text");
         EXPECT_EQ(r.exitStatus, c.accepted ? 0 : 2) << r.err;
-        EXPECT_EQ(r.err, c.accepted ? "" : "Password cannot be right, min length is 8.\n");
+        EXPECT_EQ(r.err, c.accepted ? "" : std::string(kPasswordTooShort) + "\n");
     }
 }
 

@@ -141,7 +141,7 @@ TEST(MessageKeys, AShortMessageKeepsOnlyTheStreamBytesItReads) {
             how.steps = steps;
             how.streamBytes = c.streamBytes;
             how.kernel = kernel;
-            const MessageKeys keys = deriveMessageKeys(hash.span(), seed, "enc", how);
+            const MessageKeys keys = deriveMessageKeys(hash.span(), seed, Direction::encrypt, how);
             ASSERT_EQ(keys.xorStream.size(), c.keptBytes);
             ASSERT_EQ(keys.selectorStream.size(), c.keptBytes);
             EXPECT_EQ(toHex(keys.xorStream.span()), toHex(wholeXor.span().first(c.keptBytes)));
@@ -160,10 +160,11 @@ TEST(StreamGenerationsKept, AShortFileKeepsOnlyWhatItsPositionsRead) {
     const SecureBytes hash = g.basicPasswordHash(std::string_view("short file"));
     const std::string seed(64, 'f');
     constexpr std::size_t steps = 300;
-    StreamGenerations whole(hash.span(), seed, "enc", steps);
+    StreamGenerations whole(hash.span(), seed, Direction::encrypt, steps);
     for (const std::uint64_t bound : {std::uint64_t{1}, std::uint64_t{32}, std::uint64_t{1000}}) {
         SCOPED_TRACE(bound);
-        StreamGenerations kept(hash.span(), seed, "enc", steps, ChainKernel::measured, bound);
+        StreamGenerations kept(hash.span(), seed, Direction::encrypt, steps, ChainKernel::measured,
+                               bound);
         const auto a = kept.at(0);
         const auto b = whole.at(0);
         // Whole digests: the 32-byte renewal seed and the positions, rounded up to 64 bytes.

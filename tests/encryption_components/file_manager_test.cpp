@@ -124,7 +124,7 @@ TEST_F(FileManager, MissingWriteDirectoryGivesOneLineAndTouchesNothing) {
         FileBatchArguments args{
             hashOf("correct horse"), root_ / "nowhere", {input, input, in() / "x"}, mode};
         EXPECT_EQ(FileEngine(quickOptions()).manager(args),
-                  std::vector<std::string>{"*Write directory not found, nothing done."});
+                  std::vector<std::string>{std::string(kWriteDirectoryNotFound)});
     }
     EXPECT_FALSE(fs::exists(root_ / "nowhere"));
     EXPECT_EQ(std::distance(fs::directory_iterator(in()), fs::directory_iterator()), 1);
@@ -162,11 +162,11 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
          root_ / "nowhere",
          {good},
          "encrypt",
-         {"*Write directory not found, nothing done."}},
+         {std::string(kWriteDirectoryNotFound)}},
         {"unknown mode", 64, out(), {good}, "shred", {}},
-        {"short hash", 63, out(), {good}, "decrypt", {"*Catastrophic failure."}},
-        {"long hash", 65, out(), {good}, "encrypt", {"*Catastrophic failure."}},
-        {"file-system error", 64, out(), {loop}, "decrypt", {"*Catastrophic failure."}},
+        {"short hash", 63, out(), {good}, "decrypt", {std::string(kCatastrophicFailure)}},
+        {"long hash", 65, out(), {good}, "encrypt", {std::string(kCatastrophicFailure)}},
+        {"file-system error", 64, out(), {loop}, "decrypt", {std::string(kCatastrophicFailure)}},
     };
     const FileEngine engine(quickOptions());
     for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(FileManager, AFileSystemErrorEndsTheBatchCatastrophically) {
     fs::create_symlink(loop, loop);
     const FileEngine engine(quickOptions());
     EXPECT_EQ(runBatch(engine, "encrypt", {good, loop, makeInput("later.txt", 10)}),
-              std::vector<std::string>{"*Catastrophic failure."});
+              std::vector<std::string>{std::string(kCatastrophicFailure)});
     EXPECT_TRUE(fs::exists(out() / "good.txt.vextrel"));
     EXPECT_FALSE(fs::exists(out() / "later.txt.vextrel"));
 }

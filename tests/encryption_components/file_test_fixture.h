@@ -3,6 +3,7 @@
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -73,22 +74,23 @@ protected:
     }
 
     static std::string encryptedLine(const fs::path& input, const fs::path& target) {
-        return "Success: " + shown(input) + " encrypted and written to " + shown(target) + ".";
+        return std::string(kSuccessLead) + shown(input) + " encrypted and written to " +
+               shown(target) + ".";
     }
     static std::string decryptedLine(const fs::path& target) {
-        return "Success: " + shown(target) + " written.";
+        return std::string(kSuccessLead) + shown(target) + " written.";
     }
     static std::string checkFailedLine(const fs::path& target) {
-        return "*FAILURE: " + shown(target) +
+        return std::string(kCheckFailedLead) + shown(target) +
                " written, but the file has failed a check.  The password was wrong, the file "
                "has been tampered with, or some of the expected data was corrupted.  If the "
                "password was wrong the output file will be garbage.";
     }
     static std::string encryptFailedLine(const fs::path& input) {
-        return "*Encrypt process failed, " + shown(input) + ".";
+        return std::string(kEncryptFailedLead) + shown(input) + ".";
     }
     static std::string decryptFailedLine(const fs::path& input) {
-        return "*Decrypt process failed, " + shown(input) + ".";
+        return std::string(kDecryptFailedLead) + shown(input) + ".";
     }
 
     std::optional<TempFolder> folder_;

@@ -13,9 +13,11 @@ using namespace test;
 
 class FileVerifier : public FileTest {
 protected:
-    static std::string verifiedLine(const fs::path& file) { return "Verified: " + shown(file); }
+    static std::string verifiedLine(const fs::path& file) {
+        return std::string(kVerifiedLead) + shown(file);
+    }
     static std::string verifyFailedLine(const fs::path& file) {
-        return "*FAILURE: " + shown(file) +
+        return std::string(kCheckFailedLead) + shown(file) +
                " has failed a check.  The password was wrong, the file has been tampered "
                "with, or some of the expected data was corrupted.";
     }
@@ -65,8 +67,8 @@ TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
          {encrypted, input},
          {verifiedLine(encrypted),
           "*File does not have the .vextrel extension, " + shown(input) + " is skipped."}},
-        {"short hash", 63, {encrypted}, {"*Catastrophic failure."}},
-        {"file-system error", 64, {encrypted, loop}, {"*Catastrophic failure."}},
+        {"short hash", 63, {encrypted}, {std::string(kCatastrophicFailure)}},
+        {"file-system error", 64, {encrypted, loop}, {std::string(kCatastrophicFailure)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "hex.h"
 #include "text_ciphertext_reference.h"
 #include "vextrel/gearbox.h"
+#include "vextrel/messages.h"
 #include "vextrel/text_engine.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TextResult decrypt(const TextEngine& engine, std::string text,
 std::string encryptOk(const TextEngine& engine, const std::string& text) {
     const TextResult r = encrypt(engine, text);
     EXPECT_EQ(r.size(), 2u);
-    EXPECT_EQ(r.front(), "success");
+    EXPECT_EQ(r.front(), kVerdictSuccess);
     return r.size() == 2 ? r[1] : std::string();
 }
 
@@ -161,7 +162,7 @@ TEST_F(TextEngineTest, RoundTripsAtTheLengthsThatMatter) {
                 EXPECT_GE(b, 17 + n);
                 EXPECT_LE(b, 17 + n + 49);
             }
-            EXPECT_TRUE(same(decrypt(engine_, c), verdict("success", text)));
+            EXPECT_TRUE(same(decrypt(engine_, c), verdict(kVerdictSuccess, text)));
         }
     }
 }
@@ -192,16 +193,16 @@ TEST_F(TextEngineTest, TwoEncryptionsOfOneTextDiffer) {
     const std::string b = encryptOk(engine_, "the same text");
     EXPECT_NE(split(a).header, split(b).header);
     EXPECT_NE(split(a).body, split(b).body);
-    EXPECT_TRUE(same(decrypt(engine_, a), verdict("success", "the same text")));
-    EXPECT_TRUE(same(decrypt(engine_, b), verdict("success", "the same text")));
+    EXPECT_TRUE(same(decrypt(engine_, a), verdict(kVerdictSuccess, "the same text")));
+    EXPECT_TRUE(same(decrypt(engine_, b), verdict(kVerdictSuccess, "the same text")));
 }
 
 TEST_F(TextEngineTest, EncryptsTheTrimmedTextAndTheDecryptorTrimsNothing) {
     const std::string c =
         encryptOk(engine_, "\xef\xbb\xbf \t\r\n Hello,\n  world \xe3\x80\x80\xc2\xa0\r\n");
-    EXPECT_TRUE(same(decrypt(engine_, c), verdict("success", "Hello,\n  world")));
-    EXPECT_TRUE(same(decrypt(engine_, " " + c), one("Some kind of error.")));
-    EXPECT_TRUE(same(decrypt(engine_, c + "\n"), one("Something is not right.")));
+    EXPECT_TRUE(same(decrypt(engine_, c), verdict(kVerdictSuccess, "Hello,\n  world")));
+    EXPECT_TRUE(same(decrypt(engine_, " " + c), one(kSomeKindOfError)));
+    EXPECT_TRUE(same(decrypt(engine_, c + "\n"), one(kSomethingNotRight)));
 }
 
 TEST_F(TextEngineTest, EncryptorFailures) {
@@ -215,19 +216,19 @@ TEST_F(TextEngineTest, EncryptorFailures) {
         TextResult expected;
     };
     const Case cases[] = {
-        {"hash of 63", hash63, "text", one("Some kind of error.")},
-        {"hash of 65", hash65, "text", one("Some kind of error.")},
-        {"empty hash", SecureBytes(), "text", one("Some kind of error.")},
-        {"empty text", testHash(), "", one("Nothing to encrypt.")},
+        {"hash of 63", hash63, "text", one(kSomeKindOfError)},
+        {"hash of 65", hash65, "text", one(kSomeKindOfError)},
+        {"empty hash", SecureBytes(), "text", one(kSomeKindOfError)},
+        {"empty text", testHash(), "", one(kNothingToEncrypt)},
         {"only white space", testHash(), " \t\r\n\xe3\x80\x80\xef\xbb\xbf\xc2\x85 ",
-         one("Nothing to encrypt.")},
-        {"not UTF-8", testHash(), "caf\xe9", one("Some kind of error.")},
-        {"a surrogate", testHash(), "a\xed\xa0\x80", one("Some kind of error.")},
+         one(kNothingToEncrypt)},
+        {"not UTF-8", testHash(), "caf\xe9", one(kSomeKindOfError)},
+        {"a surrogate", testHash(), "a\xed\xa0\x80", one(kSomeKindOfError)},
         {"one byte over the limit", testHash(), std::string(15'750'001, 'a'),
-         one("The system is not designed for this type of input of this length.")},
+         one(kNotDesignedForInput)},
         {"5,250,001 three-byte characters", testHash(), repeated("\xe2\x82\xac", 5'250'001),
-         one("The system is not designed for this type of input of this length.")},
-        {"longer than the stream", testHash(), std::string(6'145, 'a'), one("*Failed.")},
+         one(kNotDesignedForInput)},
+        {"longer than the stream", testHash(), std::string(6'145, 'a'), one(kEncryptionFailed)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,8 +261,7 @@ std::string zeroBody(std::size_t bytes) {
 }
 
 TEST_F(TextDecryptorFailures, EveryRowOfTheTable) {
-    const std::string notDesigned =
-        "The system is not designed for this type of input of this length.";
+    const std::string notDesigned(kNotDesignedForInput);
     const std::string &h = p_.header, &b = p_.body, &k = p_.check;
     std::string starredCheck = k;
     starredCheck[3] = '*';
@@ -271,38 +271,37 @@ TEST_F(TextDecryptorFailures, EveryRowOfTheTable) {
         TextResult expected;
     };
     const Case cases[] = {
-        {"empty", "", one("Something is not right.")},
-        {"43 characters", std::string(43, 'A'), one("Something is not right.")},
-        {"check piece not base64", h + b + starredCheck, one("Something is not right.")},
-        {"check piece only", k, one("Some kind of error.")},
-        {"131 characters", h.substr(1) + k, one("Some kind of error.")},
-        {"header not base64", "*" + h.substr(1) + b + k, one("Some kind of error.")},
-        {"header not UTF-8", badHeader() + b + k, one("Some kind of error.")},
-        {"no body", h + k, one("Some kind of error")},
-        {"body of 17", h + std::string(17, 'A') + k, one("Some kind of error")},
-        {"body over the limit", h + std::string(23'068'673, 'A') + k, one("Some kind of error")},
-        {"blank in the body", h + b.substr(0, 8) + " " + b.substr(8) + k,
-         one("Input cannot be right")},
+        {"empty", "", one(kSomethingNotRight)},
+        {"43 characters", std::string(43, 'A'), one(kSomethingNotRight)},
+        {"check piece not base64", h + b + starredCheck, one(kSomethingNotRight)},
+        {"check piece only", k, one(kSomeKindOfError)},
+        {"131 characters", h.substr(1) + k, one(kSomeKindOfError)},
+        {"header not base64", "*" + h.substr(1) + b + k, one(kSomeKindOfError)},
+        {"header not UTF-8", badHeader() + b + k, one(kSomeKindOfError)},
+        {"no body", h + k, one(kBodyLengthError)},
+        {"body of 17", h + std::string(17, 'A') + k, one(kBodyLengthError)},
+        {"body over the limit", h + std::string(23'068'673, 'A') + k, one(kBodyLengthError)},
+        {"blank in the body", h + b.substr(0, 8) + " " + b.substr(8) + k, one(kBodyPieceError)},
         {"line break in the body", h + b.substr(0, 8) + "\r\n" + b.substr(8) + k,
-         one("Input cannot be right")},
-        {"body length not a multiple of 4", h + b + "A" + k, one("Input cannot be right")},
-        {"body not base64", h + "*" + b.substr(1) + k, one("Input cannot be right")},
+         one(kBodyPieceError)},
+        {"body length not a multiple of 4", h + b + "A" + k, one(kBodyPieceError)},
+        {"body not base64", h + "*" + b.substr(1) + k, one(kBodyPieceError)},
         // Long bodies are decoded in two halves; the halves must not pass where the whole fails.
         {"padding in the middle of a long body", h + zeroBody(1'000'000) + zeroBody(1'000'000) + k,
-         one("Input cannot be right")},
+         one(kBodyPieceError)},
         {"bad character late in a long body",
-         h + zeroBody(2'000'000).replace(2'600'000, 1, "*") + k, one("Input cannot be right")},
+         h + zeroBody(2'000'000).replace(2'600'000, 1, "*") + k, one(kBodyPieceError)},
         {"largest body piece", h + std::string(23'068'672, 'A') + k, one(notDesigned)},
         {"one byte over the body limit", h + zeroBody(15'751'001) + k, one(notDesigned)},
         // Within every limit, but beyond these tests' short streams.
-        {"body at the limit", h + zeroBody(15'751'000) + k, one("Some kind of error.")},
+        {"body at the limit", h + zeroBody(15'751'000) + k, one(kSomeKindOfError)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(same(decrypt(engine_, c.text), c.expected));
     }
     SecureBytes hash63(testHash().data(), 63);
-    EXPECT_TRUE(same(decrypt(engine_, cipher_, hash63), one("Some kind of error.")));
+    EXPECT_TRUE(same(decrypt(engine_, cipher_, hash63), one(kSomeKindOfError)));
 }
 
 // A character is a code point; malformed bytes count one each. All valid pieces are ASCII,
@@ -316,16 +315,16 @@ TEST_F(TextDecryptorFailures, NonAsciiCharactersCountOnceEach) {
         TextResult expected;
     };
     const Case cases[] = {
-        {"44 two-byte characters", repeated(e, 44), one("Something is not right.")},
+        {"44 two-byte characters", repeated(e, 44), one(kSomethingNotRight)},
         {"a two-byte character ends the check piece", h + p_.body + k.substr(1) + e,
-         one("Something is not right.")},
-        {"body of 17 two-byte characters", h + repeated(e, 17) + k, one("Some kind of error")},
-        {"body of 18 two-byte characters", h + repeated(e, 18) + k, one("Input cannot be right")},
-        {"body of 17 malformed bytes", h + std::string(17, '\xff') + k, one("Some kind of error")},
+         one(kSomethingNotRight)},
+        {"body of 17 two-byte characters", h + repeated(e, 17) + k, one(kBodyLengthError)},
+        {"body of 18 two-byte characters", h + repeated(e, 18) + k, one(kBodyPieceError)},
+        {"body of 17 malformed bytes", h + std::string(17, '\xff') + k, one(kBodyLengthError)},
         {"body of 9 four-byte characters", h + repeated("\xf0\x9f\x98\x80", 9) + k,
-         one("Some kind of error")},
+         one(kBodyLengthError)},
         {"header of 87 + one two-byte character", h.substr(0, 87) + e + p_.body + k,
-         one("Some kind of error.")},
+         one(kSomeKindOfError)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,10 +335,12 @@ TEST_F(TextDecryptorFailures, NonAsciiCharactersCountOnceEach) {
 TEST_F(TextDecryptorFailures, TamperingNeverGivesSuccess) {
     // Another valid check piece: the text still deciphers, the verdict is "fail".
     const std::string otherCheck = encodeBase64(std::vector<std::uint8_t>(32, 0x5A));
-    EXPECT_TRUE(same(decrypt(engine_, p_.header + p_.body + otherCheck), verdict("fail", text_)));
+    EXPECT_TRUE(
+        same(decrypt(engine_, p_.header + p_.body + otherCheck), verdict(kVerdictFail, text_)));
     // A check piece of 33 bytes can never match.
     const std::string longCheck = encodeBase64(std::vector<std::uint8_t>(33, 0x5A));
-    EXPECT_TRUE(same(decrypt(engine_, p_.header + p_.body + longCheck), verdict("fail", text_)));
+    EXPECT_TRUE(
+        same(decrypt(engine_, p_.header + p_.body + longCheck), verdict(kVerdictFail, text_)));
 
     const SecureBytes body = decoded(p_.body);
     const std::size_t plainStart = body.size() - text_.size();
@@ -349,11 +350,11 @@ TEST_F(TextDecryptorFailures, TamperingNeverGivesSuccess) {
         SecureBytes changed = body;
         changed[at] ^= 0x01;
         const TextResult r = decrypt(engine_, p_.header + encodeBase64(changed.span()) + p_.check);
-        ASSERT_FALSE(r.size() == 2 && r[0] == "success");
+        ASSERT_FALSE(r.size() == 2 && r[0] == kVerdictSuccess);
         if (at >= 1 && at < plainStart - 16) {
-            EXPECT_TRUE(same(r, verdict("fail", text_))) << "padding byte";
+            EXPECT_TRUE(same(r, verdict(kVerdictFail, text_))) << "padding byte";
         } else if (at >= plainStart && r.size() == 2) {
-            EXPECT_EQ(r[0], "fail");
+            EXPECT_EQ(r[0], kVerdictFail);
             ASSERT_EQ(r[1].size(), text_.size());
             std::size_t differences = 0;
             for (std::size_t i = 0; i < text_.size(); ++i) {
@@ -368,7 +369,7 @@ TEST_F(TextDecryptorFailures, AnotherPasswordNeverGivesSuccess) {
     const SecureBytes other = Gearbox().basicPasswordHash(std::string_view("correct horse"));
     for (int i = 0; i < 10; ++i) {
         const TextResult r = decrypt(engine_, encryptOk(engine_, text_), other);
-        EXPECT_TRUE(r == one("Some kind of error.") || (r.size() == 2 && r[0] == "fail"));
+        EXPECT_TRUE(r == one(kSomeKindOfError) || (r.size() == 2 && r[0] == kVerdictFail));
     }
 }
 
@@ -380,12 +381,12 @@ TEST_F(TextEngineTest, ReadsTheFormatAsDocumented) {
         TextResult expected;
     };
     const Case cases[] = {
-        {"padded short text", 77, "x", verdict("success", "x")},
+        {"padded short text", 77, "x", verdict(kVerdictSuccess, "x")},
         {"two full check blocks and one byte", 3, mixedText(5'001),
-         verdict("success", mixedText(5'001))},
-        {"a padding length of 255", 255, "y", verdict("success", "y")},
-        {"no plain bytes", 0, "", verdict("success", "")},
-        {"malformed plain bytes", 5, "ok\xff", one("Some kind of error.")},
+         verdict(kVerdictSuccess, mixedText(5'001))},
+        {"a padding length of 255", 255, "y", verdict(kVerdictSuccess, "y")},
+        {"no plain bytes", 0, "", verdict(kVerdictSuccess, "")},
+        {"malformed plain bytes", 5, "ok\xff", one(kSomeKindOfError)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,21 +396,21 @@ TEST_F(TextEngineTest, ReadsTheFormatAsDocumented) {
     std::vector<std::uint8_t> cut = leadIn(200);
     cut.resize(100);
     std::string c = forge(kSeed, cut, "");
-    EXPECT_TRUE(same(decrypt(engine_, c), one("Some kind of error.")));
+    EXPECT_TRUE(same(decrypt(engine_, c), one(kSomeKindOfError)));
 
     // A body long enough to be deciphered and checked on two threads.
     constexpr std::size_t longSteps = 40'000;
     const std::string longText = mixedText(2'000'003);
     EXPECT_TRUE(same(decrypt(TextEngine(longSteps), forge(kSeed, leadIn(9), longText, longSteps)),
-                     verdict("success", longText)));
+                     verdict(kVerdictSuccess, longText)));
 }
 
 TEST_F(TextEngineTest, AnExceptionInARunGivesTheFailureResult) {
     TextEngine engine(2 * 4096);
     engine.setProgressObserver([](const TextProgress&) { throw std::runtime_error("observer"); });
-    EXPECT_TRUE(same(encrypt(engine, "text"), one("*Failed.")));
+    EXPECT_TRUE(same(encrypt(engine, "text"), one(kEncryptionFailed)));
     const std::string c = encryptOk(TextEngine(2 * 4096), "text");
-    EXPECT_TRUE(same(decrypt(engine, c), one("Some kind of error.")));
+    EXPECT_TRUE(same(decrypt(engine, c), one(kSomeKindOfError)));
 }
 
 TEST(TextEngineProgress, ReportsDerivationThenTheCipherPassWithTheHashAlreadyWiped) {
@@ -458,7 +459,7 @@ TEST(TextEngineProgress, ReportsDerivationThenTheCipherPassWithTheHashAlreadyWip
 
     reports.clear();
     TextArguments back{testHash(), r[1]};
-    EXPECT_TRUE(same(engine.textDecryptor(back), verdict("success", text)));
+    EXPECT_TRUE(same(engine.textDecryptor(back), verdict(kVerdictSuccess, text)));
     check(reports, text.size());
 
     reports.clear();
@@ -467,6 +468,35 @@ TEST(TextEngineProgress, ReportsDerivationThenTheCipherPassWithTheHashAlreadyWip
     EXPECT_TRUE(std::none_of(reports.begin(), reports.end(), [](const TextProgress& p) {
         return p.stage == TextStage::cipherPass;
     }));
+}
+
+// Callers branch on the reading, not on the list: a shape no engine gives must never read as
+// a text with a matching check value.
+TEST(TextResultReading, TellsTextsFromMessagesAndMalformedLists) {
+    using Kind = TextOutcome::Kind;
+    struct Case {
+        const char* name;
+        TextResult result;
+        Kind kind;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"success", verdict(kVerdictSuccess, "plain"), Kind::success, "plain"},
+        {"fail", verdict(kVerdictFail, "doubtful"), Kind::fail, "doubtful"},
+        {"unknown verdict", verdict("Success", "text"), Kind::otherVerdict, "text"},
+        {"empty text", verdict(kVerdictSuccess, ""), Kind::success, ""},
+        {"message", one(kSomeKindOfError), Kind::message, kSomeKindOfError},
+        {"message that reads like a verdict", one(kVerdictSuccess), Kind::message, "success"},
+        {"empty list", {}, Kind::malformed, ""},
+        {"three entries", {"success", "a", "b"}, Kind::malformed, "success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextOutcome outcome = readTextResult(c.result);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.text, c.text);
+        EXPECT_EQ(outcome.carriesText(), c.result.size() == 2);
+    }
 }
 
 // The worked example of docs/FORMAT.md: password "correct horse battery", text "  Hi!\n".
@@ -478,7 +508,7 @@ TEST(TextEngineFullStreams, DecryptsTheDocumentedExample) {
         "1aFOusp4gk4="
         "so/OBapS4CrhAbzeqwZn14JNpUog/9kHzUVjPItPiH8=";
     ASSERT_EQ(example.size(), 320u);
-    EXPECT_TRUE(same(decrypt(TextEngine(), example), verdict("success", "Hi!")));
+    EXPECT_TRUE(same(decrypt(TextEngine(), example), verdict(kVerdictSuccess, "Hi!")));
 }
 
 // Full-length streams: the largest text fills 15,750,066 of a stream's 16,000,000 bytes.
@@ -489,11 +519,10 @@ TEST(TextEngineFullStreams, LargestTextRoundTripsAndOneByteMoreIsRefused) {
     const std::string c = encryptOk(engine, padded);
     EXPECT_LE(c.size(), 21'000'220u);
     EXPECT_GE(c.size(), 88 + 4 * ((kTextMaxPlainBytes + 17 + 2) / 3) + 44);
-    EXPECT_TRUE(same(decrypt(engine, c), verdict("success", text)));
+    EXPECT_TRUE(same(decrypt(engine, c), verdict(kVerdictSuccess, text)));
 
     text += 'b';
-    EXPECT_TRUE(same(encrypt(engine, text),
-                     one("The system is not designed for this type of input of this length.")));
+    EXPECT_TRUE(same(encrypt(engine, text), one(kNotDesignedForInput)));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "widgets/text_block.h"
 #include "widgets/theme.h"
 
+#include "vextrel/messages.h"
 #include "vextrel/version.h"
 
 #include <QLabel>
@@ -24,10 +25,8 @@ bool Common::waitShowing = false;
 
 namespace {
 
-const QString kCautionText = QStringLiteral(
-    "Caution: There is some kind of an issue with this decryption.  Either the password was "
-    "wrong (garbled output) or the input was corrupted or tampered with.  The decryption could "
-    "be just one character out, it could be out on everything.");
+const QString kCautionText =
+    QString::fromUtf8(kDecryptionCaution.data(), static_cast<qsizetype>(kDecryptionCaution.size()));
 
 const QString kResultReminder = QStringLiteral(
     "Always ensure you can decrypt what you encrypt before deleting any source material.");
@@ -140,9 +139,14 @@ QDialog* Common::messageUserLaunch(QWidget* context,
     return dialog;
 }
 
+QString Common::modeOf(Direction direction) {
+    const std::string_view mode = tableModeOf(direction);
+    return QString::fromLatin1(mode.data(), static_cast<qsizetype>(mode.size()));
+}
+
 QDialog* Common::messageUserResult(const QStringList& results, const QString& mode,
                                    QWidget* context) const {
-    const bool encrypting = mode == kEncryptMode;
+    const bool encrypting = mode == modeOf(Direction::encrypt);
     const ResultRows rows = sortResultLines(results);
 
     auto* body = new QWidget;

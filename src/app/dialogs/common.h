@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vextrel/direction.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,8 @@ public:
     // Whether the wait screen is open, shared by every screen so that at most one is ever open.
     static bool waitShowing;
 
-    inline static const QString kEncryptMode = QStringLiteral("enc");
-    inline static const QString kDecryptMode = QStringLiteral("dec");
+    // The mode text of a run's direction, as showWait and messageUserResult take it.
+    static QString modeOf(Direction direction);
 
     const QString launchText;
     const QString aboutText;

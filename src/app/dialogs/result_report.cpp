@@ -1,5 +1,7 @@
 #include "dialogs/result_report.h"
 
+#include "vextrel/messages.h"
+
 namespace vextrel {
 
 ResultRows sortResultLines(const QStringList& lines) {
@@ -8,7 +10,7 @@ ResultRows sortResultLines(const QStringList& lines) {
         if (line.size() < 2) {
             continue;
         }
-        if (line.startsWith(QLatin1Char('*'))) {
+        if (line.startsWith(QLatin1Char(kFailureMark))) {
             rows.failures.append(line.mid(1));
         } else {
             rows.successes.append(line);

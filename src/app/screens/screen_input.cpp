@@ -1,7 +1,10 @@
 #include "screens/screen_input.h"
 
+#include "vextrel/password_rule.h"
 #include "vextrel/secure_bytes.h"
 #include "vextrel/utf8_text.h"
+
+#include <optional>
 
 namespace vextrel {
 
@@ -65,28 +68,27 @@ std::string trimmedScreenText(const QString& text) {
     return trimmed;
 }
 
-bool passwordLongEnough(const std::string& trimmedPassword) {
-    return utf16Length(trimmedPassword) >= kMinPasswordLength;
+QString fromCore(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString checkPassword(const QString& passwordField, const QString* checkField,
                       std::string& password) {
     password = trimmedScreenText(passwordField);
-    QString message;
-    if (!passwordLongEnough(password)) {
-        message = kPasswordTooShort;
-    } else if (checkField != nullptr) {
-        std::string check = trimmedScreenText(*checkField);
-        if (password != check) {
-            message = kPasswordsDiffer;
-        }
-        secureWipe(check.data(), check.size());
+    std::string check;
+    const WipeOnExit checkWipe{check};
+    std::optional<std::string_view> confirmation;
+    if (checkField != nullptr) {
+        check = trimmedScreenText(*checkField);
+        confirmation = check;
     }
-    if (!message.isEmpty()) {
-        secureWipe(password.data(), password.size());
-        password.clear();
+    const std::optional<std::string_view> refusal = passwordRefusal(password, confirmation);
+    if (!refusal) {
+        return {};
     }
-    return message;
+    secureWipe(password.data(), password.size());
+    password.clear();
+    return fromCore(*refusal);
 }
 
 } // namespace vextrel

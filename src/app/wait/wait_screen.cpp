@@ -1,5 +1,6 @@
 #include "wait/wait_screen.h"
 
+#include "vextrel/direction.h"
 #include "wait/spinner.h"
 #include "widgets/logo.h"
 #include "widgets/text_block.h"
@@ -47,7 +48,7 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
       status_(new QLabel), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("waitScreen"));
     setAccessibleName(tr("Please wait"));
-    if (mode == QLatin1String("dec")) {
+    if (decrypting()) {
         images_ = greenImages_;
     }
     for (const QString& path : images_) {
@@ -81,8 +82,7 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
     progressBar_->setStyleSheet(
         QStringLiteral("QProgressBar { background: #3a3a3a; border: none; border-radius: 4px; }"
                        "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-            .arg(
-                QColor::fromRgb(mode == QLatin1String("dec") ? kGreenAccent : kPinkAccent).name()));
+            .arg(QColor::fromRgb(decrypting() ? kGreenAccent : kPinkAccent).name()));
     // Hidden until the first report, but its room is kept from the start so the dialog never
     // has to grow (or scroll) when progress appears.
     QSizePolicy keepRoom = progressBar_->sizePolicy();
@@ -125,6 +125,11 @@ void WaitScreen::startAnimationTimer() {
 
 bool WaitScreen::animationRunning() const {
     return animationTimer_ != nullptr && animationTimer_->isActive();
+}
+
+bool WaitScreen::decrypting() const {
+    return mode == QLatin1String(kDecryptTableMode.data(),
+                                 static_cast<qsizetype>(kDecryptTableMode.size()));
 }
 
 void WaitScreen::tick() {

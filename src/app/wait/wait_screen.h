@@ -35,6 +35,8 @@ public:
                         WaitAnimation::IntervalSource intervals = ordinaryRandomInterval);
 
     const QString mode;
+    // Only the exact mode "dec" is a decryption.
+    bool decrypting() const;
 
     const QStringList& images() const { return images_; }
     const WaitAnimation& animation() const { return animation_; }

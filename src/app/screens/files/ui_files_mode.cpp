@@ -4,17 +4,13 @@
 #include "screens/files/drop_zone.h"
 #include "screens/files/selection_panel.h"
 #include "screens/password_rows.h"
-#include "screens/screen_title_bar.h"
 #include "shell/launcher.h"
 #include "shell/my_app.h"
 #include "widgets/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace vextrel {
 
@@ -36,28 +32,17 @@ std::vector<std::string> callManager(const FileEngine& engine, FileBatchArgument
 }
 
 UIFilesMode::UIFilesMode(FilesScreenOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), engine_(options_.engine) {
+    : QWidget(parent), options_(std::move(options)), engine_(options_.engine),
+      frame_(this, common_, kDecryptLabel, kEncryptLabel, 8,
+             [this](Direction direction) { run(direction); }) {
     setObjectName(QStringLiteral("filesScreen"));
     setAccessibleName(QStringLiteral("Files screen"));
 
-    titleBar_ = new ScreenTitleBar(kDecryptLabel, kEncryptLabel);
-    connect(titleBar_->encryptButton(), &QPushButton::clicked, this, &UIFilesMode::encryptRun);
-    connect(titleBar_->decryptButton(), &QPushButton::clicked, this, &UIFilesMode::decryptRun);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 8, 16, 16);
-    body->setSpacing(8);
-    body->addWidget(buildDestinationBand());
-    body->addWidget(buildWorkArea(), 1);
-    body->addWidget(buildCredentials());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(titleBar_);
-    column->addLayout(body, 1);
-
-    setTabOrder();
+    frame_.addBand(buildDestinationBand());
+    frame_.addBand(buildWorkArea(), 1);
+    frame_.addFoot(buildFootButtons());
+    // The cards join the chain after "Clear All".
+    frame_.setTabChain({destination_, selection_->clearAllButton()});
     launcher(this, common_, options_.seams);
 }
 
@@ -96,8 +81,7 @@ QWidget* UIFilesMode::buildWorkArea() {
     return area;
 }
 
-QWidget* UIFilesMode::buildCredentials() {
-    passwordRows_ = new PasswordRows;
+QList<QPushButton*> UIFilesMode::buildFootButtons() {
     aboutButton_ =
         makeButton(QStringLiteral("About"), Tone::Standard, QStringLiteral("aboutButton"));
     textButton_ = makeButton(QStringLiteral("Text"), Tone::Standard, QStringLiteral("textButton"));
@@ -106,47 +90,11 @@ QWidget* UIFilesMode::buildCredentials() {
     connect(aboutButton_, &QPushButton::clicked, this, &UIFilesMode::openAbout);
     connect(textButton_, &QPushButton::clicked, this, &UIFilesMode::openTextScreen);
     connect(filePickerButton_, &QPushButton::clicked, this, &UIFilesMode::filePicker);
-
-    auto* band = new QWidget;
-    band->setObjectName(QStringLiteral("credentials"));
-    auto* column = new QVBoxLayout(band);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(passwordRows_);
-    column->addSpacing(4);
-    QHBoxLayout* buttons = makeRow();
-    // Evenly spaced: equal free space before, between and after the three.
-    buttons->addStretch(1);
-    buttons->addWidget(aboutButton_);
-    buttons->addStretch(1);
-    buttons->addWidget(textButton_);
-    buttons->addStretch(1);
-    buttons->addWidget(filePickerButton_);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    return band;
-}
-
-// Top to bottom, left to right, as the screen reads; the cards join after "Clear All".
-void UIFilesMode::setTabOrder() {
-    const QList<QWidget*> order = {titleBar_->decryptButton(),
-                                   titleBar_->encryptButton(),
-                                   destination_,
-                                   selection_->clearAllButton(),
-                                   passwordRows_->passwordEdit(),
-                                   passwordRows_->passwordEye(),
-                                   passwordRows_->passwordCheckEdit(),
-                                   passwordRows_->passwordCheckEye(),
-                                   aboutButton_,
-                                   textButton_,
-                                   filePickerButton_};
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        QWidget::setTabOrder(order[i - 1], order[i]);
-    }
+    return {aboutButton_, textButton_, filePickerButton_};
 }
 
 bool UIFilesMode::obscurePasswords() const {
-    return passwordRows_->obscurePasswords();
+    return frame_.passwordRows()->obscurePasswords();
 }
 
 void UIFilesMode::dragEntered() {
@@ -160,7 +108,7 @@ void UIFilesMode::dragLeft() {
 }
 
 void UIFilesMode::removeFile(qsizetype index) {
-    if (isBusy_ || index < 0 || index >= selectedFiles_.size()) {
+    if (frame_.isBusy() || index < 0 || index >= selectedFiles_.size()) {
         return;
     }
     selectedFiles_.removeAt(index);
@@ -168,7 +116,7 @@ void UIFilesMode::removeFile(qsizetype index) {
 }
 
 void UIFilesMode::clearAll() {
-    if (isBusy_) {
+    if (frame_.isBusy()) {
         return;
     }
     selectedFiles_.clear();
@@ -176,14 +124,14 @@ void UIFilesMode::clearAll() {
 }
 
 void UIFilesMode::openAbout() {
-    if (isBusy_) {
+    if (frame_.isBusy()) {
         return;
     }
     common_.messageUser(kAbout, this);
 }
 
 void UIFilesMode::openTextScreen() {
-    if (isBusy_) {
+    if (frame_.isBusy()) {
         return;
     }
     MyApp::switchScreen(this, WorkScreen::text, options_.seams);

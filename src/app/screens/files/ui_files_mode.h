@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/common.h"
+#include "screens/work_screen_frame.h"
 #include "shell/platform_seams.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
@@ -19,8 +20,6 @@ namespace vextrel {
 
 class DestinationLabel;
 class DropZone;
-class PasswordRows;
-class ScreenTitleBar;
 class SelectionPanel;
 
 // Calls the batch entry of a run. The worker calls it on its own copies of the engine and the
@@ -59,7 +58,7 @@ public:
     const std::optional<QString>& writeFolder() const { return writeFolder_; }
     bool isDragging() const { return isDragging_; }
     bool isPicking() const { return isPicking_; }
-    bool isBusy() const { return isBusy_; }
+    bool isBusy() const { return frame_.isBusy(); }
     bool obscurePasswords() const;
 
     // Takes files from a drop or the file picker: folders and names already listed are refused
@@ -69,13 +68,10 @@ public:
 private:
     QWidget* buildDestinationBand();
     QWidget* buildWorkArea();
-    QWidget* buildCredentials();
-    void setTabOrder();
+    QList<QPushButton*> buildFootButtons();
 
-    void encryptRun();
-    void decryptRun();
-    void startRun(bool encrypting, std::string& password);
-    void finishRun(bool encrypting, const std::vector<std::string>& lines);
+    void run(Direction direction);
+    void finishRun(Direction direction, const std::vector<std::string>& lines);
 
     void filePicker();
     void folderPicker();
@@ -90,18 +86,16 @@ private:
     Common common_;
     FileEngine engine_;
     Gearbox passwordGearbox_;
+    WorkScreenFrame frame_;
 
     QStringList selectedFiles_;
     bool isDragging_ = false;
     std::optional<QString> writeFolder_;
     bool isPicking_ = false;
-    bool isBusy_ = false;
 
-    ScreenTitleBar* titleBar_ = nullptr;
     DestinationLabel* destination_ = nullptr;
     DropZone* dropZone_ = nullptr;
     SelectionPanel* selection_ = nullptr;
-    PasswordRows* passwordRows_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QPushButton* textButton_ = nullptr;
     QPushButton* filePickerButton_ = nullptr;

@@ -25,7 +25,7 @@ void UIFilesMode::processNewFiles(const QStringList& items) {
 }
 
 void UIFilesMode::filePicker() {
-    if (isPicking_ || isBusy_) {
+    if (isPicking_ || frame_.isBusy()) {
         return;
     }
     isPicking_ = true;
@@ -48,7 +48,7 @@ void UIFilesMode::filePicker() {
 }
 
 void UIFilesMode::folderPicker() {
-    if (isPicking_ || isBusy_) {
+    if (isPicking_ || frame_.isBusy()) {
         return;
     }
     isPicking_ = true;

@@ -1,10 +1,9 @@
 // The two runs of the files screen: the checks in their order, the batch in the background
 // worker while the wait screen is up, and the report.
 
-#include "screens/engine_run.h"
 #include "screens/files/paths.h"
 #include "screens/files/ui_files_mode.h"
-#include "screens/password_rows.h"
+#include "screens/screen_input.h"
 #include "vextrel/secure_bytes.h"
 #include "wait/progress_relay.h"
 
@@ -12,56 +11,30 @@ namespace vextrel {
 
 namespace {
 
-const QString kNothingToEncrypt =
+const QString kNoFilesToEncrypt =
     QStringLiteral("Either no files are selected to encrypt, or no folder to write to.");
-const QString kNothingToDecrypt =
+const QString kNoFilesToDecrypt =
     QStringLiteral("Either no files are selected to decrypt, or no folder to write to.");
 
 QStringList fromEngine(const std::vector<std::string>& lines) {
     QStringList results;
     results.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines) {
-        results.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+        results.append(fromCore(line));
     }
     return results;
 }
 
 } // namespace
 
-void UIFilesMode::encryptRun() {
-    if (isBusy_) {
-        return;
-    }
-    if (selectedFiles_.isEmpty() || !writeFolder_) {
-        common_.messageUser(kNothingToEncrypt, this);
-        return;
-    }
+void UIFilesMode::run(Direction direction) {
+    const bool nothingToRun = selectedFiles_.isEmpty() || !writeFolder_;
+    const QString& missingInput =
+        direction == Direction::encrypt ? kNoFilesToEncrypt : kNoFilesToDecrypt;
     std::string password;
-    if (const QString message = passwordRows_->encryptionPassword(password); !message.isEmpty()) {
-        common_.messageUser(message, this);
+    if (!frame_.admit(direction, nothingToRun ? missingInput : QString(), password)) {
         return;
     }
-    startRun(true, password);
-}
-
-void UIFilesMode::decryptRun() {
-    if (isBusy_) {
-        return;
-    }
-    if (selectedFiles_.isEmpty() || !writeFolder_) {
-        common_.messageUser(kNothingToDecrypt, this);
-        return;
-    }
-    // The check field plays no part in a decryption.
-    std::string password;
-    if (const QString message = passwordRows_->decryptionPassword(password); !message.isEmpty()) {
-        common_.messageUser(message, this);
-        return;
-    }
-    startRun(false, password);
-}
-
-void UIFilesMode::startRun(bool encrypting, std::string& password) {
     FileBatchArguments arguments;
     arguments.passwordHash = passwordGearbox_.basicPasswordHash(password);
     secureWipe(password.data(), password.size());
@@ -70,33 +43,24 @@ void UIFilesMode::startRun(bool encrypting, std::string& password) {
     for (const QString& path : std::as_const(selectedFiles_)) {
         arguments.files.push_back(toFilesystemPath(path));
     }
-    arguments.mode = encrypting ? "encrypt" : "decrypt";
+    arguments.mode = batchModeOf(direction);
 
     // The worker gets its own engine and argument list: files added meanwhile wait for the
     // next run, and nothing is shared while it runs.
     FileEngineOptions engineOptions = options_.engine;
     const std::shared_ptr<ProgressRelay> relay = connectProgress(this);
     engineOptions.progress = ProgressRelay::fileObserver(relay);
-    startEngineRun<std::vector<std::string>>(
-        this,
+    frame_.start<std::vector<std::string>>(
+        direction, relay,
         [engine = FileEngine(std::move(engineOptions)), arguments = std::move(arguments),
          entry = options_.batchEntry]() mutable { return entry(engine, arguments); },
         {kWorkerFailed.toStdString()},
-        [this, encrypting](const std::vector<std::string>& lines) {
-            finishRun(encrypting, lines);
-        });
-
-    // In the same turn as the start, so a second press finds the screen busy.
-    isBusy_ = true;
-    relay->showIn(common_.showWait(this, encrypting ? Common::kEncryptMode : Common::kDecryptMode));
+        [this, direction](const std::vector<std::string>& lines) { finishRun(direction, lines); });
 }
 
-void UIFilesMode::finishRun(bool encrypting, const std::vector<std::string>& lines) {
-    isBusy_ = false;
-    common_.disappearWait(this);
+void UIFilesMode::finishRun(Direction direction, const std::vector<std::string>& lines) {
     // The list, the folder and the passwords stay, so the same batch can run again at once.
-    common_.messageUserResult(fromEngine(lines),
-                              encrypting ? Common::kEncryptMode : Common::kDecryptMode, this);
+    common_.messageUserResult(fromEngine(lines), Common::modeOf(direction), this);
 }
 
 } // namespace vextrel

@@ -2,10 +2,8 @@
 
 #include "wait/progress_relay.h"
 
-#include "screens/engine_run.h"
 #include "screens/password_rows.h"
 #include "screens/screen_input.h"
-#include "screens/screen_title_bar.h"
 #include "shell/launcher.h"
 #include "shell/my_app.h"
 #include "shell/resources.h"
@@ -32,10 +30,6 @@ const QString kNoTextToEncrypt = QStringLiteral("There is no text in the input f
 const QString kNoTextToDecrypt = QStringLiteral("There is no text in the input field to decrypt.");
 const QString kAbout = QStringLiteral("about");
 
-QString fromEngine(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The text as typed: QTextDocument::toPlainText would turn no-break spaces into spaces and line
 // separators into line feeds, changing what gets encrypted.
 QString documentText(const QPlainTextEdit* edit) {
@@ -60,36 +54,24 @@ QHBoxLayout* makeRow(int spacing = 8) {
 
 } // namespace
 
-TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, TextRunKind kind) {
-    return kind == TextRunKind::encryption ? engine.textEncryptor(arguments)
-                                           : engine.textDecryptor(arguments);
+TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, Direction kind) {
+    return kind == Direction::encrypt ? engine.textEncryptor(arguments)
+                                      : engine.textDecryptor(arguments);
 }
 
 UIPageTextMode::UIPageTextMode(TextScreenOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), engine_(options_.streamSteps) {
+    : QWidget(parent), options_(std::move(options)), engine_(options_.streamSteps),
+      frame_(this, common_, QStringLiteral("Decrypt Text Input"),
+             QStringLiteral("Encrypt Text Input"), 12, [this](Direction kind) { run(kind); }) {
     setObjectName(QStringLiteral("textScreen"));
     setAccessibleName(QStringLiteral("Text screen"));
     registerHieroglyphFont();
 
-    titleBar_ = new ScreenTitleBar(QStringLiteral("Decrypt Text Input"),
-                                   QStringLiteral("Encrypt Text Input"));
-    connect(titleBar_->encryptButton(), &QPushButton::clicked, this, &UIPageTextMode::encryptRun);
-    connect(titleBar_->decryptButton(), &QPushButton::clicked, this, &UIPageTextMode::decryptRun);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 16);
-    body->setSpacing(8);
-    body->addWidget(buildActionButtons());
-    body->addWidget(buildWorkArea(), 1);
-    body->addWidget(buildCredentials());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(titleBar_);
-    column->addLayout(body, 1);
-
-    setTabOrder();
+    frame_.addBand(buildActionButtons());
+    frame_.addBand(buildWorkArea(), 1);
+    frame_.addFoot(buildFootButtons());
+    frame_.setTabChain({clearInputButton_, pasteButton_, clearOutputButton_, copyButton_,
+                        input_.edit, output_.edit});
     redraw();
     launcher(this, common_, options_.seams);
 }
@@ -178,8 +160,7 @@ QWidget* UIPageTextMode::buildWorkArea() {
     return area;
 }
 
-QWidget* UIPageTextMode::buildCredentials() {
-    passwordRows_ = new PasswordRows;
+QList<QPushButton*> UIPageTextMode::buildFootButtons() {
     aboutButton_ =
         makeButton(QStringLiteral("About"), Tone::Standard, QStringLiteral("aboutButton"));
     filesButton_ =
@@ -191,47 +172,7 @@ QWidget* UIPageTextMode::buildCredentials() {
     connect(aboutButton_, &QPushButton::clicked, this, &UIPageTextMode::openAbout);
     connect(filesButton_, &QPushButton::clicked, this, &UIPageTextMode::openFilesScreen);
     connect(hieroglyphsButton_, &QPushButton::clicked, this, &UIPageTextMode::flipHieroglyphs);
-
-    auto* band = new QWidget;
-    band->setObjectName(QStringLiteral("credentials"));
-    auto* column = new QVBoxLayout(band);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(passwordRows_);
-    column->addSpacing(4);
-    QHBoxLayout* buttons = makeRow();
-    // Evenly spaced: equal free space before, between and after the three.
-    buttons->addStretch(1);
-    buttons->addWidget(aboutButton_);
-    buttons->addStretch(1);
-    buttons->addWidget(filesButton_);
-    buttons->addStretch(1);
-    buttons->addWidget(hieroglyphsButton_);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    return band;
-}
-
-// Top to bottom, left to right, as the screen reads.
-void UIPageTextMode::setTabOrder() {
-    const QList<QWidget*> order = {titleBar_->decryptButton(),
-                                   titleBar_->encryptButton(),
-                                   clearInputButton_,
-                                   pasteButton_,
-                                   clearOutputButton_,
-                                   copyButton_,
-                                   input_.edit,
-                                   output_.edit,
-                                   passwordRows_->passwordEdit(),
-                                   passwordRows_->passwordEye(),
-                                   passwordRows_->passwordCheckEdit(),
-                                   passwordRows_->passwordCheckEye(),
-                                   aboutButton_,
-                                   filesButton_,
-                                   hieroglyphsButton_};
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        QWidget::setTabOrder(order[i - 1], order[i]);
-    }
+    return {aboutButton_, filesButton_, hieroglyphsButton_};
 }
 
 void UIPageTextMode::showEvent(QShowEvent* event) {
@@ -252,7 +193,7 @@ QString UIPageTextMode::outputField() const {
 }
 
 bool UIPageTextMode::obscurePasswords() const {
-    return passwordRows_->obscurePasswords();
+    return frame_.passwordRows()->obscurePasswords();
 }
 
 bool UIPageTextMode::drawsHieroglyphs() const {
@@ -286,7 +227,7 @@ void UIPageTextMode::redraw() {
     rebuilt.frame->show();
     output_ = rebuilt;
     QWidget::setTabOrder(input_.edit, output_.edit);
-    QWidget::setTabOrder(output_.edit, passwordRows_->passwordEdit());
+    QWidget::setTabOrder(output_.edit, frame_.passwordRows()->passwordEdit());
     old.frame->hide();
     old.frame->deleteLater();
 }
@@ -296,92 +237,63 @@ void UIPageTextMode::setOutput(const QString& text) {
     output_.edit->setPlainText(text);
 }
 
-void UIPageTextMode::encryptRun() {
-    if (isBusy_) {
-        return;
-    }
+void UIPageTextMode::run(Direction kind) {
     std::string input = trimmedScreenText(inputField());
-    if (input.empty()) {
-        common_.messageUser(kNoTextToEncrypt, this);
-        return;
-    }
+    const QString& missingInput = kind == Direction::encrypt ? kNoTextToEncrypt : kNoTextToDecrypt;
     std::string password;
-    if (const QString message = passwordRows_->encryptionPassword(password); !message.isEmpty()) {
-        common_.messageUser(message, this);
+    if (!frame_.admit(kind, input.empty() ? missingInput : QString(), password)) {
         return;
     }
-    startRun(TextRunKind::encryption, password, std::move(input));
-}
-
-void UIPageTextMode::decryptRun() {
-    if (isBusy_) {
-        return;
-    }
-    std::string input = trimmedScreenText(inputField());
-    if (input.empty()) {
-        common_.messageUser(kNoTextToDecrypt, this);
-        return;
-    }
-    // The check field plays no part in a decryption.
-    std::string password;
-    if (const QString message = passwordRows_->decryptionPassword(password); !message.isEmpty()) {
-        common_.messageUser(message, this);
-        return;
-    }
-    startRun(TextRunKind::decryption, password, std::move(input));
-}
-
-void UIPageTextMode::startRun(TextRunKind kind, std::string& password, std::string input) {
     TextArguments arguments{passwordGearbox_.basicPasswordHash(password), std::move(input)};
     secureWipe(password.data(), password.size());
 
+    ++runNumber_;
+    setOutput({});
+    lastRunEncrypted_ = kind == Direction::encrypt;
+    redraw();
     // The worker gets its own engine and argument list; nothing is shared while it runs. Its
     // progress reaches the wait screen as queued signals.
-    ++runNumber_;
     TextEngine engine = engine_;
     const std::shared_ptr<ProgressRelay> relay = connectProgress(this);
-    engine.setProgressObserver(ProgressRelay::textObserver(relay, kind == TextRunKind::encryption));
-    startEngineRun<TextResult>(
-        this,
+    engine.setProgressObserver(ProgressRelay::textObserver(relay, kind == Direction::encrypt));
+    frame_.start<TextResult>(
+        kind, relay,
         [engine = std::move(engine), arguments = std::move(arguments), entry = options_.engineEntry,
          kind]() mutable { return entry(engine, arguments, kind); },
         TextResult{kWorkerFailed.toStdString()},
         [this, kind](const TextResult& result) { finishRun(kind, result); });
-
-    // In the same turn as the start, so a second press finds the screen busy.
-    isBusy_ = true;
-    setOutput({});
-    lastRunEncrypted_ = kind == TextRunKind::encryption;
-    redraw();
-    relay->showIn(common_.showWait(this, kind == TextRunKind::encryption ? Common::kEncryptMode
-                                                                         : Common::kDecryptMode));
 }
 
-void UIPageTextMode::finishRun(TextRunKind kind, const TextResult& result) {
-    isBusy_ = false;
-    common_.disappearWait(this);
-    if (kind == TextRunKind::encryption) {
-        if (result.size() == 2) {
-            setOutput(fromEngine(result[1]));
+void UIPageTextMode::finishRun(Direction kind, const TextResult& result) {
+    const TextOutcome outcome = readTextResult(result);
+    if (kind == Direction::encrypt) {
+        // A fresh ciphertext is the second entry whatever the first says.
+        if (outcome.carriesText()) {
+            setOutput(fromCore(outcome.text));
         } else if (!result.empty()) {
-            common_.messageUser(fromEngine(result[0]), this);
+            common_.messageUser(fromCore(outcome.text), this);
         }
         return;
     }
-    if (result.size() == 1) {
-        common_.messageUser(fromEngine(result[0]), this);
-    } else if (result.size() == 2) {
-        if (result[0] == "success") {
-            setOutput(fromEngine(result[1]));
-        } else if (result[0] == "fail") {
-            // The caution comes first; the doubtful text follows once it has been read.
-            common_.messageUserTextDecryptFail(
-                this, [guard = QPointer<UIPageTextMode>(this), text = fromEngine(result[1])] {
-                    if (guard != nullptr) {
-                        guard->showDoubtfulText(text);
-                    }
-                });
-        }
+    switch (outcome.kind) {
+    case TextOutcome::Kind::message:
+        common_.messageUser(fromCore(outcome.text), this);
+        break;
+    case TextOutcome::Kind::success:
+        setOutput(fromCore(outcome.text));
+        break;
+    case TextOutcome::Kind::fail:
+        // The caution comes first; the doubtful text follows once it has been read.
+        common_.messageUserTextDecryptFail(
+            this, [guard = QPointer<UIPageTextMode>(this), text = fromCore(outcome.text)] {
+                if (guard != nullptr) {
+                    guard->showDoubtfulText(text);
+                }
+            });
+        break;
+    case TextOutcome::Kind::otherVerdict:
+    case TextOutcome::Kind::malformed:
+        break;
     }
 }
 
@@ -409,7 +321,7 @@ void UIPageTextMode::copyOutput() {
 }
 
 void UIPageTextMode::flipHieroglyphs() {
-    if (isBusy_) {
+    if (frame_.isBusy()) {
         return;
     }
     hieroglyphsLabel_ =
@@ -418,14 +330,14 @@ void UIPageTextMode::flipHieroglyphs() {
 }
 
 void UIPageTextMode::openAbout() {
-    if (isBusy_) {
+    if (frame_.isBusy()) {
         return;
     }
     common_.messageUser(kAbout, this);
 }
 
 void UIPageTextMode::openFilesScreen() {
-    if (isBusy_) {
+    if (frame_.isBusy()) {
         return;
     }
     MyApp::switchScreen(this, WorkScreen::files, options_.seams);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/common.h"
+#include "screens/work_screen_frame.h"
 #include "shell/platform_seams.h"
 #include "vextrel/text_engine.h"
 
@@ -17,17 +18,13 @@ class QVBoxLayout;
 namespace vextrel {
 
 class LabelledFrame;
-class PasswordRows;
-class ScreenTitleBar;
-
-enum class TextRunKind { encryption, decryption };
 
 // Calls the engine entry of a run. The worker calls it on its own copies of the engine and
 // the argument list.
 using TextEngineEntry =
-    std::function<TextResult(const TextEngine& engine, TextArguments& arguments, TextRunKind)>;
+    std::function<TextResult(const TextEngine& engine, TextArguments& arguments, Direction)>;
 
-TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, TextRunKind kind);
+TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, Direction kind);
 
 // What a text screen is made with. The defaults are the product's; tests shorten the streams,
 // replace the engine entry to hold or fail a run, and answer the platform calls.
@@ -58,7 +55,7 @@ public:
     QString inputField() const;
     QString outputField() const;
     bool obscurePasswords() const;
-    bool isBusy() const { return isBusy_; }
+    bool isBusy() const { return frame_.isBusy(); }
     bool lastRunEncrypted() const { return lastRunEncrypted_; }
     QString hieroglyphsLabel() const { return hieroglyphsLabel_; }
     // The hieroglyph rule: the output is drawn in the hieroglyph font.
@@ -77,15 +74,12 @@ private:
     TextField buildTextFieldHiero(const QString& text);
     QWidget* buildActionButtons();
     QWidget* buildWorkArea();
-    QWidget* buildCredentials();
-    void setTabOrder();
+    QList<QPushButton*> buildFootButtons();
     void redraw();
     void setOutput(const QString& text);
 
-    void encryptRun();
-    void decryptRun();
-    void startRun(TextRunKind kind, std::string& password, std::string input);
-    void finishRun(TextRunKind kind, const TextResult& result);
+    void run(Direction kind);
+    void finishRun(Direction kind, const TextResult& result);
     void showDoubtfulText(const QString& text);
 
     void pasteInput();
@@ -98,8 +92,8 @@ private:
     Common common_;
     TextEngine engine_;
     Gearbox passwordGearbox_;
+    WorkScreenFrame frame_;
 
-    bool isBusy_ = false;
     bool lastRunEncrypted_ = false;
     QString hieroglyphsLabel_ = kHieroglyphsOff;
     QString outputField_;
@@ -107,7 +101,6 @@ private:
     unsigned runNumber_ = 0;
     bool focusedOnce_ = false;
 
-    ScreenTitleBar* titleBar_ = nullptr;
     QPushButton* clearInputButton_ = nullptr;
     QPushButton* pasteButton_ = nullptr;
     QPushButton* clearOutputButton_ = nullptr;
@@ -115,7 +108,6 @@ private:
     TextField input_{};
     TextField output_{};
     QVBoxLayout* outputSlot_ = nullptr;
-    PasswordRows* passwordRows_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QPushButton* filesButton_ = nullptr;
     QPushButton* hieroglyphsButton_ = nullptr;

@@ -7,7 +7,10 @@
 #include "screens/files/ui_files_mode.h"
 #include "screens/home_screen.h"
 #include "screens/password_rows.h"
+#include "screens/screen_fixture.h"
+#include "screens/screen_input.h"
 #include "screens/text/ui_page_text_mode.h"
+#include "vextrel/messages.h"
 #include "widgets/labelled_frame.h"
 
 #include <QDir>
@@ -37,50 +40,30 @@ constexpr std::size_t kTestSteps = 1000;
 
 const QString kFoldersHeading = QStringLiteral("Folders are not supported and were ignored:");
 const QString kDuplicatesHeading = QStringLiteral("Duplicate files were not added:");
-const QString kNothingToEncrypt =
+const QString kNoFilesToEncrypt =
     QStringLiteral("Either no files are selected to encrypt, or no folder to write to.");
-const QString kNothingToDecrypt =
+const QString kNoFilesToDecrypt =
     QStringLiteral("Either no files are selected to decrypt, or no folder to write to.");
-const QString kPasswordTooShort = QStringLiteral("Password cannot be right, min length is 8.");
-const QString kPasswordsDiffer =
-    QStringLiteral("Password and confirmation need to match for encryption.");
+const QString kPasswordTooShort = fromCore(vextrel::kPasswordTooShort);
+const QString kPasswordsDiffer = fromCore(vextrel::kPasswordsDiffer);
 
-// Stands between the screen and its engine: records each batch it was given, runs the real
-// engine or fails, and can hold a run until the test lets it go.
-struct BatchProbe {
-    struct Call {
-        SecureBytes passwordHash;
-        std::filesystem::path writeDirectory;
-        std::vector<std::filesystem::path> files;
-        std::string mode;
-    };
+// What a run of the files screen handed its batch entry.
+struct BatchCall {
+    SecureBytes passwordHash;
+    std::filesystem::path writeDirectory;
+    std::vector<std::filesystem::path> files;
+    std::string mode;
+};
 
-    std::mutex mutex;
-    std::vector<Call> calls;
+// Runs the real engine or fails.
+struct BatchProbe : EngineProbe<BatchCall> {
     std::atomic<bool> fail = false;
-    std::atomic<bool> hold = false;
-    QSemaphore gate;
-
-    std::size_t callCount() {
-        const std::lock_guard lock(mutex);
-        return calls.size();
-    }
-    Call call(std::size_t i) {
-        const std::lock_guard lock(mutex);
-        return calls.at(i);
-    }
 };
 
 BatchEntry probeEntry(const std::shared_ptr<BatchProbe>& probe) {
     return [probe](const FileEngine& engine, FileBatchArguments& arguments) {
-        {
-            const std::lock_guard lock(probe->mutex);
-            probe->calls.push_back({arguments.passwordHash, arguments.writeDirectory,
-                                    arguments.files, arguments.mode});
-        }
-        if (probe->hold) {
-            probe->gate.acquire();
-        }
+        probe->record(
+            {arguments.passwordHash, arguments.writeDirectory, arguments.files, arguments.mode});
         if (probe->fail) {
             throw std::runtime_error("the worker broke down");
         }
@@ -99,29 +82,14 @@ PickerAnswer chosen(const QStringList& paths) {
     return {PickerAnswer::Kind::Chosen, paths};
 }
 
-class FilesScreen : public testing::Test {
+class FilesScreen : public WorkScreenTest<UIFilesMode, BatchProbe> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
-        Common::waitShowing = false;
-        launchNoticeShown = true;
-        window_ = std::make_unique<MyApp>([this] { return new UIFilesMode(options()); },
-                                          makeWorkScreenSwitches());
-        window_->resize(600, 600);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        WorkScreenTest::SetUp();
     }
 
-    void TearDown() override {
-        // A held worker must never outlive the test: the thread pool waits for it at exit.
-        probe_->hold = false;
-        probe_->gate.release(100);
-        window_.reset();
-        engineThreadPool()->waitForDone();
-        settle();
-        Common::waitShowing = false;
-        launchNoticeShown = false;
-    }
+    UIFilesMode* makeScreen() override { return new UIFilesMode(options()); }
 
     FilesScreenOptions options() {
         FilesScreenOptions options;
@@ -166,14 +134,6 @@ protected:
         return answer;
     }
 
-    UIFilesMode* screen() const { return qobject_cast<UIFilesMode*>(window_->currentScreen()); }
-    OverlayDialog* topDialog() const { return OverlayDialog::topOverlay(window_.get()); }
-
-    template <typename T>
-    T* find(const char* name) const {
-        return window_->currentScreen()->findChild<T*>(QString::fromLatin1(name));
-    }
-    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
     DropZone* dropZone() const { return find<DropZone>("dropZone"); }
     DestinationLabel* destination() const { return find<DestinationLabel>("destinationLabel"); }
     QList<FileCard*> cards() const {
@@ -265,9 +225,6 @@ protected:
         find<QLineEdit>("passwordCheckField")->setText(check);
     }
 
-    QString shownMessage() const { return test::shownMessage(window_.get()); }
-    QString topDialogName() const { return test::topDialogName(window_.get()); }
-
     // The bands of the result report on top, top to bottom: failures as "!text".
     QStringList reportRows() const {
         QStringList rows;
@@ -283,23 +240,11 @@ protected:
         return rows;
     }
 
-    void closeTopDialog() const { test::closeTopDialog(window_.get()); }
-    void waitForIdle() const { test::waitForIdle(screen()); }
-
-    // Presses a run button and waits for its result.
-    void run(const char* name) const {
-        click(button(name));
-        waitForIdle();
-    }
-
     QTemporaryDir temp_;
-    std::shared_ptr<BatchProbe> probe_ = std::make_shared<BatchProbe>();
     std::deque<PickerAnswer> answers_;
     std::function<void()> whilePicking_;
     int pickerCalls_ = 0;
     bool pickingSeen_ = false;
-    std::vector<int> exits_;
-    std::unique_ptr<MyApp> window_;
 };
 
 TEST_F(FilesScreen, StartsEmptyWithItsLabelsAndThePasswordsHidden) {
@@ -361,29 +306,14 @@ TEST_F(FilesScreen, LayoutFitsTheSmallestWindow) {
     EXPECT_NEAR(dropZone()->width() * 3.0 / selection->width(), 2.0, 0.1);
     EXPECT_GT(dropZone()->height(), 150) << "the work area takes the height the bands leave";
 
-    const QRect window = window_->rect();
-    for (QWidget* widget : window_->currentScreen()->findChildren<QWidget*>()) {
-        if (!widget->isVisible() || widget->objectName().isEmpty()) {
-            continue;
-        }
-        const QRect placed(widget->mapTo(window_.get(), QPoint()), widget->size());
-        EXPECT_TRUE(window.contains(placed)) << widget->objectName().toStdString();
-        EXPECT_GE(widget->width(), widget->minimumSizeHint().width())
-            << widget->objectName().toStdString();
-        EXPECT_GE(widget->height(), widget->minimumSizeHint().height())
-            << widget->objectName().toStdString();
-    }
+    expectEveryNamedWidgetFits();
 }
 
 TEST_F(FilesScreen, EveryControlHasANameAndTabVisitsThemInReadingOrder) {
     const QString a = makeFile(QStringLiteral("a.txt"));
     const QString b = makeFile(QStringLiteral("b.txt"));
     drop({a, b});
-    for (QWidget* widget : window_->currentScreen()->findChildren<QWidget*>()) {
-        if (widget->focusPolicy() & Qt::TabFocus) {
-            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
-        }
-    }
+    expectEveryFocusableWidgetIsNamed();
     const QList<FileCard*> shown = cards();
     ASSERT_EQ(shown.size(), 2);
     const std::vector<QWidget*> order = {button("decryptButton"),
@@ -673,10 +603,10 @@ TEST_P(FilesScreenChecks, RefusesWithTheRightMessageOrStarts) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, FilesScreenChecks,
     testing::Values(
-        CheckCase{"EncryptNoFiles", false, true, "", "", "encryptButton", kNothingToEncrypt},
-        CheckCase{"EncryptNoFolder", true, false, "", "", "encryptButton", kNothingToEncrypt},
-        CheckCase{"DecryptNoFiles", false, true, "", "", "decryptButton", kNothingToDecrypt},
-        CheckCase{"DecryptNoFolder", true, false, "x", "", "decryptButton", kNothingToDecrypt},
+        CheckCase{"EncryptNoFiles", false, true, "", "", "encryptButton", kNoFilesToEncrypt},
+        CheckCase{"EncryptNoFolder", true, false, "", "", "encryptButton", kNoFilesToEncrypt},
+        CheckCase{"DecryptNoFiles", false, true, "", "", "decryptButton", kNoFilesToDecrypt},
+        CheckCase{"DecryptNoFolder", true, false, "x", "", "decryptButton", kNoFilesToDecrypt},
         CheckCase{"SevenWithSpaces", true, true, "  abcdefg \t", "  abcdefg \t", "encryptButton",
                   kPasswordTooShort},
         CheckCase{"SevenDecrypt", true, true, " abcdefg ", "", "decryptButton", kPasswordTooShort},
@@ -701,7 +631,7 @@ TEST_F(FilesScreen, TheWorkerGetsTheTrimmedPasswordHashTheFolderTheFilesAndTheMo
     ASSERT_EQ(probe_->callCount(), 2U);
     const SecureBytes expected = Gearbox().basicPasswordHash(std::string_view("correct horse"));
     for (std::size_t i = 0; i < 2; ++i) {
-        const BatchProbe::Call call = probe_->call(i);
+        const BatchCall call = probe_->call(i);
         EXPECT_TRUE(std::equal(call.passwordHash.begin(), call.passwordHash.end(), expected.begin(),
                                expected.end()));
         EXPECT_EQ(call.writeDirectory, toFilesystemPath(out));

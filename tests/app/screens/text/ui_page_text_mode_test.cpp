@@ -2,6 +2,7 @@
 #include "screens/engine_run.h"
 #include "screens/home_screen.h"
 #include "screens/password_rows.h"
+#include "screens/screen_fixture.h"
 #include "screens/text/ui_page_text_mode.h"
 #include "shell/resources.h"
 #include "shell/start_up.h"
@@ -28,75 +29,33 @@ namespace {
 // Short streams keep real round trips fast; every limit of the format still holds.
 constexpr std::size_t kTestSteps = 256;
 
-// Stands between the screen and its engine: records what each run was given, answers with the
-// real engine or a canned result, and can hold a run until the test lets it go.
-struct EngineProbe {
-    struct Call {
-        TextRunKind kind;
-        SecureBytes passwordHash;
-        std::string text;
-    };
-
-    std::mutex mutex;
-    std::vector<Call> calls;
-    // Read by the worker; set only while no run is under way.
-    TextEngineEntry answer = callTextEngine;
-    std::atomic<bool> hold = false;
-    QSemaphore gate;
-
-    std::size_t callCount() {
-        const std::lock_guard lock(mutex);
-        return calls.size();
-    }
-    Call call(std::size_t i) {
-        const std::lock_guard lock(mutex);
-        return calls.at(i);
-    }
+// What a run of the text screen handed its engine entry.
+struct TextCall {
+    Direction kind;
+    SecureBytes passwordHash;
+    std::string text;
 };
 
-TextEngineEntry probeEntry(const std::shared_ptr<EngineProbe>& probe) {
-    return [probe](const TextEngine& engine, TextArguments& arguments, TextRunKind kind) {
-        {
-            const std::lock_guard lock(probe->mutex);
-            probe->calls.push_back({kind, arguments.passwordHash, arguments.text});
-        }
-        if (probe->hold) {
-            probe->gate.acquire();
-        }
+// Answers with the real engine or a canned result.
+struct TextProbe : EngineProbe<TextCall> {
+    // Read by the worker; set only while no run is under way.
+    TextEngineEntry answer = callTextEngine;
+};
+
+TextEngineEntry probeEntry(const std::shared_ptr<TextProbe>& probe) {
+    return [probe](const TextEngine& engine, TextArguments& arguments, Direction kind) {
+        probe->record({kind, arguments.passwordHash, arguments.text});
         return probe->answer(engine, arguments, kind);
     };
 }
 
 TextEngineEntry answerWith(TextResult result) {
-    return [result](const TextEngine&, TextArguments&, TextRunKind) { return result; };
+    return [result](const TextEngine&, TextArguments&, Direction) { return result; };
 }
 
-class TextScreen : public testing::Test {
+class TextScreen : public WorkScreenTest<UIPageTextMode, TextProbe> {
 protected:
-    void SetUp() override {
-        Common::waitShowing = false;
-        launchNoticeShown = true;
-        openWindow();
-    }
-
-    void TearDown() override {
-        // A held worker must never outlive the test: the thread pool waits for it at exit.
-        probe_->hold = false;
-        probe_->gate.release(100);
-        window_.reset();
-        engineThreadPool()->waitForDone();
-        settle();
-        Common::waitShowing = false;
-        launchNoticeShown = false;
-    }
-
-    void openWindow() {
-        window_ = std::make_unique<MyApp>([this] { return new UIPageTextMode(options()); },
-                                          makeWorkScreenSwitches());
-        window_->resize(600, 600);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
+    UIPageTextMode* makeScreen() override { return new UIPageTextMode(options()); }
 
     TextScreenOptions options() {
         TextScreenOptions options;
@@ -108,16 +67,6 @@ protected:
         return options;
     }
 
-    UIPageTextMode* screen() const {
-        return qobject_cast<UIPageTextMode*>(window_->currentScreen());
-    }
-    OverlayDialog* topDialog() const { return OverlayDialog::topOverlay(window_.get()); }
-
-    template <typename T>
-    T* find(const char* name) const {
-        return window_->currentScreen()->findChild<T*>(QString::fromLatin1(name));
-    }
-    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
     QPlainTextEdit* inputEdit() const { return find<QPlainTextEdit>("inputField"); }
     QPlainTextEdit* outputEdit() const { return find<QPlainTextEdit>("outputField"); }
     QLineEdit* passwordEdit() const { return find<QLineEdit>("passwordField"); }
@@ -129,22 +78,7 @@ protected:
         checkEdit()->setText(check);
     }
 
-    QString shownMessage() const { return test::shownMessage(window_.get()); }
-    QString topDialogName() const { return test::topDialogName(window_.get()); }
-
-    void closeTopDialog() const { test::closeTopDialog(window_.get()); }
-    void waitForIdle() const { test::waitForIdle(screen()); }
-
-    // Presses a run button and waits for its result.
-    void run(const char* name) const {
-        click(button(name));
-        waitForIdle();
-    }
-
-    std::shared_ptr<EngineProbe> probe_ = std::make_shared<EngineProbe>();
-    std::vector<int> exits_;
     std::optional<QString> clipboard_;
-    std::unique_ptr<MyApp> window_;
 };
 
 TEST_F(TextScreen, StartsEmptyWithItsLabelsAndThePasswordsHidden) {
@@ -215,27 +149,11 @@ TEST_F(TextScreen, LayoutFitsTheSmallestWindow) {
     EXPECT_NEAR(input->width(), output->width(), 2);
     EXPECT_GT(input->height(), 150) << "the work area takes the height the bands leave";
 
-    // Nothing is cut off or squeezed below what it needs.
-    const QRect window = window_->rect();
-    for (QWidget* widget : window_->currentScreen()->findChildren<QWidget*>()) {
-        if (!widget->isVisible() || widget->objectName().isEmpty()) {
-            continue;
-        }
-        const QRect placed(widget->mapTo(window_.get(), QPoint()), widget->size());
-        EXPECT_TRUE(window.contains(placed)) << widget->objectName().toStdString();
-        EXPECT_GE(widget->width(), widget->minimumSizeHint().width())
-            << widget->objectName().toStdString();
-        EXPECT_GE(widget->height(), widget->minimumSizeHint().height())
-            << widget->objectName().toStdString();
-    }
+    expectEveryNamedWidgetFits();
 }
 
 TEST_F(TextScreen, EveryControlHasANameAndTabVisitsThemInReadingOrder) {
-    for (QWidget* widget : window_->currentScreen()->findChildren<QWidget*>()) {
-        if (widget->focusPolicy() & Qt::TabFocus) {
-            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
-        }
-    }
+    expectEveryFocusableWidgetIsNamed();
     const std::vector<const char*> order = {
         "decryptButton",     "encryptButton", "clearInputButton",   "pasteButton",
         "clearOutputButton", "copyButton",    "inputField",         "outputField",
@@ -316,9 +234,9 @@ TEST_P(RunChecks, RefuseWithTheirMessageOrHandTheEngineTheTrimmedInputs) {
     }
     waitForIdle();
     ASSERT_EQ(probe_->callCount(), 1U);
-    const EngineProbe::Call call = probe_->call(0);
+    const TextCall call = probe_->call(0);
     const bool encrypting = std::string_view(c.button) == "encryptButton";
-    EXPECT_EQ(call.kind, encrypting ? TextRunKind::encryption : TextRunKind::decryption);
+    EXPECT_EQ(call.kind, encrypting ? Direction::encrypt : Direction::decrypt);
     const SecureBytes expected = Gearbox().basicPasswordHash(c.hashedPassword);
     EXPECT_TRUE(Gearbox::bytesEqual(call.passwordHash.span(), expected.span()))
         << "hashed password differs from \"" << c.hashedPassword << '"';
@@ -605,7 +523,7 @@ TEST_P(RunResults, EachResultListEndsAsItShould) {
 }
 
 TextEngineEntry throwing() {
-    return [](const TextEngine&, TextArguments&, TextRunKind) -> TextResult {
+    return [](const TextEngine&, TextArguments&, Direction) -> TextResult {
         throw std::runtime_error("worker failed");
     };
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+// Every text the engines hand back and every message both fronts show for the rules they share,
+// each written once. The screens, the command line, the fuzz targets and the tests all read
+// them from here, so a word changed in one place cannot drift from another: stored reports,
+// scripts that read the command line's output and users' habits rely on these exact bytes.
+
+#include <string_view>
+
+namespace vextrel {
+
+// The first entry of a text result that carries a text.
+inline constexpr std::string_view kVerdictSuccess = "success";
+inline constexpr std::string_view kVerdictFail = "fail";
+
+// The text engines' messages (a text result of one entry).
+inline constexpr std::string_view kSomeKindOfError = "Some kind of error.";
+// A body piece whose length no ciphertext has: the same words without the full stop.
+inline constexpr std::string_view kBodyLengthError = "Some kind of error";
+inline constexpr std::string_view kNotDesignedForInput =
+    "The system is not designed for this type of input of this length.";
+inline constexpr std::string_view kNothingToEncrypt = "Nothing to encrypt.";
+inline constexpr std::string_view kEncryptionFailed = "*Failed.";
+// A check piece that is too short or not base64; also what an empty ciphertext gives.
+inline constexpr std::string_view kSomethingNotRight = "Something is not right.";
+inline constexpr std::string_view kBodyPieceError = "Input cannot be right";
+
+// The file engine's lines. A line that begins with "*" reports a failure or a skipped input;
+// the pieces below are put together with the paths they name.
+inline constexpr char kFailureMark = '*';
+inline constexpr std::string_view kCatastrophicFailure = "*Catastrophic failure.";
+inline constexpr std::string_view kWriteDirectoryNotFound =
+    "*Write directory not found, nothing done.";
+inline constexpr std::string_view kSuccessLead = "Success: ";
+inline constexpr std::string_view kVerifiedLead = "Verified: ";
+inline constexpr std::string_view kEncryptFailedLead = "*Encrypt process failed, ";
+inline constexpr std::string_view kDecryptFailedLead = "*Decrypt process failed, ";
+inline constexpr std::string_view kCheckFailedLead = "*FAILURE: ";
+
+// The password rule's messages, the same on every front.
+inline constexpr std::string_view kPasswordTooShort = "Password cannot be right, min length is 8.";
+inline constexpr std::string_view kPasswordsDiffer =
+    "Password and confirmation need to match for encryption.";
+
+// Shown after a text decryption whose check value did not match.
+inline constexpr std::string_view kDecryptionCaution =
+    "Caution: There is some kind of an issue with this decryption.  Either the password was "
+    "wrong (garbled output) or the input was corrupted or tampered with.  The decryption could "
+    "be just one character out, it could be out on everything.";
+
+} // namespace vextrel
