@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check bench fuzz install package clean
+.PHONY: all deps build run test test-asan format format-check bench fuzz install package clean \
+        windows-deps build-windows test-windows
 
 all: build
 
@@ -40,6 +41,24 @@ test-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) $(CTEST_ARGS)
+
+# Windows x86-64: the engines, vextrel-cli and their tests cross-built with mingw-w64 and run
+# under wine. OpenSSL's libcrypto is built once from Debian's openssl source into
+# build/openssl-mingw and kept there.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev
+
+windows-deps: deps
+	@VEXTREL_EXTRA_PACKAGES="$(WINDOWS_PACKAGES)" scripts/install-deps
+	@scripts/build-openssl-mingw build/openssl-mingw
+
+build-windows: windows-deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+test-windows: windows-deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS) $(CTEST_ARGS)
 
 bench: build
 	@scripts/bench

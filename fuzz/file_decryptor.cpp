@@ -109,9 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(fs::exists(target) == expected.outputExists);
     if (expected.outputExists) {
-        std::ifstream in(target, std::ios::binary);
-        const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in),
-                                                std::istreambuf_iterator<char>()};
+        std::vector<std::uint8_t> written;
+        {
+            // Closed before the removal: Windows removes no file that is still open.
+            std::ifstream in(target, std::ios::binary);
+            written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         FUZZ_CHECK(written == expected.output);
         fs::remove(target);
     }

@@ -2,11 +2,11 @@
 
 #include "file_engine.h"
 #include "gearbox.h"
+#include "portable_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,9 +66,7 @@ inline FileEngineOptions quickOptions(std::size_t steps = kShortSteps) {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vextrel-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = makeTemporaryFolder("vextrel-test-");
         fs::create_directory(in());
         fs::create_directory(out());
     }
