@@ -32,8 +32,9 @@ SecureBytes lockedLineBuffer() {
 }
 
 #ifdef _WIN32
-int openForReading(const std::string& path) {
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+int openForReading(const std::filesystem::path& path) {
+    // The wide name: a narrow one would go through the ANSI code page.
+    return _wopen(path.c_str(), _O_RDONLY | _O_BINARY);
 }
 long readSome(int fd, std::uint8_t* into, std::size_t count) {
     return _read(fd, into, static_cast<unsigned>(count));
@@ -42,7 +43,7 @@ void closeFile(int fd) {
     _close(fd);
 }
 #else
-int openForReading(const std::string& path) {
+int openForReading(const std::filesystem::path& path) {
     return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 long readSome(int fd, std::uint8_t* into, std::size_t count) {
@@ -79,7 +80,10 @@ PasswordLine askConsolePassword(const std::string& prompt) {
         return {};
     }
     DWORD mode = 0;
-    GetConsoleMode(in, &mode);
+    if (!GetConsoleMode(in, &mode)) {
+        CloseHandle(in);
+        return {};
+    }
     SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
     std::fputs(prompt.c_str(), stderr);
     // UTF-16 needs at most as many units as UTF-8 has bytes.
@@ -189,7 +193,7 @@ PasswordLine askPassword(const std::string& prompt) {
 }
 #endif
 
-PasswordLine readPasswordFile(const std::string& path) {
+PasswordLine readPasswordFile(const std::filesystem::path& path) {
     const int fd = openForReading(path);
     if (fd < 0) {
         return {};
