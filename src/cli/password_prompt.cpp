@@ -73,9 +73,22 @@ PasswordLine finishLine(SecureBytes line, bool complete) {
 
 #ifdef _WIN32
 
+// The console's input mode outlives the process: a Ctrl+C at the prompt must not leave the
+// console without echo. Set while the prompt waits; the handler restores it and lets the
+// default handler end the process.
+HANDLE promptInput = nullptr;
+DWORD promptMode = 0;
+
+BOOL WINAPI restoreEchoOnBreak(DWORD) {
+    if (promptInput != nullptr) {
+        SetConsoleMode(promptInput, promptMode);
+    }
+    return FALSE;
+}
+
 PasswordLine askConsolePassword(const std::string& prompt) {
-    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
         return {};
     }
@@ -84,6 +97,9 @@ PasswordLine askConsolePassword(const std::string& prompt) {
         CloseHandle(in);
         return {};
     }
+    promptInput = in;
+    promptMode = mode;
+    SetConsoleCtrlHandler(restoreEchoOnBreak, TRUE);
     SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
     std::fputs(prompt.c_str(), stderr);
     // UTF-16 needs at most as many units as UTF-8 has bytes.
@@ -106,6 +122,8 @@ PasswordLine askConsolePassword(const std::string& prompt) {
     }
     SecureZeroMemory(buffer, sizeof buffer);
     SetConsoleMode(in, mode);
+    SetConsoleCtrlHandler(restoreEchoOnBreak, FALSE);
+    promptInput = nullptr;
     CloseHandle(in);
     std::fputs("\n", stderr);
     if (!fits) {
