@@ -52,16 +52,20 @@ windows-deps: deps
 	@VEXTREL_EXTRA_PACKAGES="$(WINDOWS_PACKAGES)" scripts/install-deps
 	@scripts/build-openssl-mingw build/openssl-mingw
 
+# Building runs each test program under wine to list its tests; one wine server serves the
+# whole build and test run and is stopped at its end, whatever the outcome.
 build-windows: windows-deps
 	cmake --preset windows >/dev/null
-	cmake --build --preset windows -j $(JOBS)
+	scripts/wine-run --start-server
+	cmake --build --preset windows -j $(JOBS); status=$$?; scripts/wine-run --stop-server; exit $$status
 
 test-windows: windows-deps
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS) --target vextrel-cli
 	cmake --preset windows -DVEXTREL_LINUX_CLI=$(CURDIR)/build/ci/vextrel-cli >/dev/null
-	cmake --build --preset windows -j $(JOBS)
-	ctest --preset windows -j $(JOBS) $(CTEST_ARGS)
+	scripts/wine-run --start-server
+	cmake --build --preset windows -j $(JOBS) && ctest --preset windows -j $(JOBS) $(CTEST_ARGS); \
+	status=$$?; scripts/wine-run --stop-server; exit $$status
 
 # A zip for Windows users: the static vextrel-cli.exe (no DLLs), the licence texts, a README.
 package-windows: build-windows
