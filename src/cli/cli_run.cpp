@@ -2,6 +2,7 @@
 
 #include "bounded_input.h"
 #include "cli_options.h"
+#include "console_text.h"
 #include "json_output.h"
 #include "line_escaping.h"
 #include "password_prompt.h"
@@ -15,11 +16,6 @@
 
 #include <cstdio>
 #include <optional>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #ifndef VEXTREL_VERSION
 #define VEXTREL_VERSION "unknown"
@@ -60,16 +56,16 @@ std::size_t longestText(bool encrypt) {
 
 // Messages may quote what the user gave (an option, a path): escaped like the result lines.
 void error(const std::string& message) {
-    std::fprintf(stderr, "vextrel-cli: %s\n", escapeForLine(message).c_str());
+    writeText(stderr, "vextrel-cli: " + escapeForLine(message) + "\n");
 }
 
 void printLines(const std::vector<std::string>& lines, bool json) {
     if (json) {
-        std::fputs((jsonStringArray(lines) + "\n").c_str(), stdout);
+        writeText(stdout, jsonStringArray(lines) + "\n");
         return;
     }
     for (const std::string& line : lines) {
-        std::fputs((escapeForLine(line) + "\n").c_str(), stdout);
+        writeText(stdout, escapeForLine(line) + "\n");
     }
 }
 
@@ -78,7 +74,7 @@ void printTextMessage(const std::string& message, bool json) {
     if (json) {
         printLines({message}, true);
     } else {
-        std::fprintf(stderr, "%s\n", message.c_str());
+        writeText(stderr, message + "\n");
     }
 }
 
@@ -92,7 +88,7 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
     PasswordLine password;
     PasswordLine confirmation;
     if (options.passwordFile) {
-        password = readPasswordFile(*options.passwordFile);
+        password = readPasswordFile(std::filesystem::u8path(*options.passwordFile));
         if (password.status == PasswordLine::Status::Unavailable) {
             error("cannot read the password file " + *options.passwordFile);
             return std::nullopt;
@@ -124,11 +120,11 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
     }
     const std::string_view trimmed = trimmedView(asText(password.bytes));
     if (utf16Length(trimmed) < kMinPasswordLength) {
-        std::fputs("Password cannot be right, min length is 8.\n", stderr);
+        writeText(stderr, "Password cannot be right, min length is 8.\n");
         return std::nullopt;
     }
     if (confirmed && trimmed != trimmedView(asText(confirmation.bytes))) {
-        std::fputs("Password and confirmation need to match for encryption.\n", stderr);
+        writeText(stderr, "Password and confirmation need to match for encryption.\n");
         return std::nullopt;
     }
     SecureBytes kept(trimmed);
@@ -144,9 +140,6 @@ SecureBytes hashOf(const SecureBytes& password) {
 
 int runText(const Options& options) {
     const bool encrypt = options.command == Command::EncryptText;
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     // Everything that can be said about the text is said before the password is asked.
     const std::size_t longest = longestText(encrypt);
     StandardInput input = readStandardInput(longest + kWhiteSpaceAllowance);
@@ -193,13 +186,10 @@ int runText(const Options& options) {
     }
     const bool matched = result[0] == "success";
     if (!matched) {
-        std::fprintf(stderr, "%s\n", kDecryptionCaution);
+        writeText(stderr, std::string(kDecryptionCaution) + "\n");
     }
     if (!options.json) {
-        std::fwrite(result[1].data(), 1, result[1].size(), stdout);
-        if (encrypt) {
-            std::fputc('\n', stdout);
-        }
+        writeText(stdout, encrypt ? result[1] + "\n" : result[1]);
     }
     return matched ? kExitSuccess : kExitCheckMismatch;
 }
@@ -264,10 +254,10 @@ int deliverOutput(int status) {
 int runCommand(const Options& options) {
     switch (options.command) {
     case Command::Help:
-        std::fputs(kUsage, stdout);
+        writeText(stdout, kUsage);
         return kExitSuccess;
     case Command::Version:
-        std::printf("vextrel-cli %s\n", VEXTREL_VERSION);
+        writeText(stdout, std::string("vextrel-cli ") + VEXTREL_VERSION + "\n");
         return kExitSuccess;
     case Command::EncryptText:
     case Command::DecryptText:
@@ -286,7 +276,7 @@ int run(const std::vector<std::string>& args) {
     const ParseResult parsed = parseOptions(args);
     if (!parsed.options) {
         error(parsed.error);
-        std::fputs("Try 'vextrel-cli --help'.\n", stderr);
+        writeText(stderr, "Try 'vextrel-cli --help'.\n");
         return kExitUsage;
     }
     return deliverOutput(runCommand(*parsed.options));
