@@ -66,6 +66,8 @@ test-windows: windows-deps
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS) --target vextrel-cli
 	cmake --preset windows -DVEXTREL_LINUX_CLI=$(CURDIR)/build/ci/vextrel-cli >/dev/null
+	@# The wine prefix is set up once, before the build starts the test programs to list them.
+	scripts/wine-run cmd /c exit 0 >/dev/null 2>&1
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS) $(CTEST_ARGS)
 
