@@ -251,20 +251,37 @@ void pairedOnThisThread(const TwoChains& c) {
 constexpr std::size_t kMeasuredSteps = 1024;
 constexpr int kMeasuredRounds = 3;
 
+// The time both chains take once they run. Starting the second thread (and waking the core it
+// lands on) is left out: it costs a fixed fraction of a millisecond, next to nothing in a real
+// chain of 250,000 steps, but as much as the short chains measured here.
 double timeTwoChains(ChainKernel kernel, std::span<std::uint8_t> outA,
                      std::span<std::uint8_t> outB) {
     std::array<std::uint8_t, kDigestSize> startA{}, startB{}, key{};
     startB.fill(0x5C);
     key.fill(0x36);
-    const TwoChains c{startA, startB, key, kMeasuredSteps, outA.data(), outB.data(), 1, nullptr};
-    const auto begin = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
     if (kernel == ChainKernel::paired) {
+        const TwoChains c{startA,      startB,      key, kMeasuredSteps,
+                          outA.data(), outB.data(), 1,   nullptr};
+        const auto begin = Clock::now();
         pairedOnThisThread(c);
-    } else {
-        twoThreads(c);
+        return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
     }
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
-        .count();
+    std::atomic<bool> ready{false};
+    std::atomic<bool> go{false};
+    auto other = std::async(std::launch::async, [&] {
+        ready.store(true, std::memory_order_release);
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        deriveReversedChain(startB, key, kMeasuredSteps, outB.data(), nullptr, 1);
+    });
+    while (!ready.load(std::memory_order_acquire)) {
+    }
+    const auto begin = Clock::now();
+    go.store(true, std::memory_order_release);
+    deriveReversedChain(startA, key, kMeasuredSteps, outA.data(), nullptr, 1);
+    other.get();
+    return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
 }
 
 ChainKernelChoice measureKernels() {
