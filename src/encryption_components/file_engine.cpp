@@ -83,10 +83,14 @@ SecureBytes FileEngine::readChunk(const fs::path& file, std::uint64_t position) 
     return chunk;
 }
 
-std::vector<std::string> FileEngine::manager(FileBatchArguments& arguments) const {
+namespace {
+
+// The lines a run gives, or the one catastrophic line when the run itself breaks down.
+template <typename Run>
+std::vector<std::string> linesOrCatastrophe(const Run& run) noexcept {
     std::vector<std::string> lines;
     try {
-        lines = runBatch(arguments);
+        lines = run();
     } catch (...) {
         lines.clear();
         try {
@@ -94,6 +98,13 @@ std::vector<std::string> FileEngine::manager(FileBatchArguments& arguments) cons
         } catch (...) {
         }
     }
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::string> FileEngine::manager(FileBatchArguments& arguments) const {
+    std::vector<std::string> lines = linesOrCatastrophe([&] { return runBatch(arguments); });
     clearArguments(arguments);
     return lines;
 }
@@ -177,16 +188,7 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
 }
 
 std::vector<std::string> FileEngine::verifier(FileVerifyArguments& arguments) const {
-    std::vector<std::string> lines;
-    try {
-        lines = runVerification(arguments);
-    } catch (...) {
-        lines.clear();
-        try {
-            lines.emplace_back(kCatastrophicFailure);
-        } catch (...) {
-        }
-    }
+    std::vector<std::string> lines = linesOrCatastrophe([&] { return runVerification(arguments); });
     arguments.passwordHash.wipe();
     arguments.files.clear();
     return lines;
