@@ -103,11 +103,20 @@ void reportAgainstReference(benchmark::State& state, double seconds, double gene
     state.counters["goal"] = 1.20;
 }
 
+// state.range(1): the chain kernel, 0 the one measured at start, 1 two threads, 2 paired.
 void bigFile(benchmark::State& state) {
     const bool decrypt = state.range(0) == 1;
     BenchFiles& files = BenchFiles::get();
     referenceSeconds();
-    FileEngine engine;
+    FileEngineOptions options;
+    options.chainKernel = std::array{ChainKernel::measured, ChainKernel::twoThreads,
+                                     ChainKernel::paired}[static_cast<std::size_t>(state.range(1))];
+    if (options.chainKernel == ChainKernel::paired && !chainPairAvailable()) {
+        state.SkipWithError("no paired kernel on this processor");
+        return;
+    }
+    state.SetLabel(chainKernelName(resolveChainKernel(options.chainKernel)));
+    const FileEngine engine(options);
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -132,9 +141,8 @@ void bigFile(benchmark::State& state) {
 }
 BENCHMARK(bigFile)
     ->Name("file/1GiB")
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("decrypt")
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"decrypt", "kernel"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
