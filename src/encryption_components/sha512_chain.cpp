@@ -309,8 +309,12 @@ ChainKernelChoice measureKernels() {
 
 } // namespace
 
+// The measurement runs on a thread of its own. A thread that has run the vector kernel keeps
+// running the scalar chain about a tenth slower afterwards (measured on an AMD EPYC: a process
+// that measured on its main thread, then ran two bare chains, took 11% more processor time than
+// one that measured on a helper thread), and the calling thread goes on to derive a chain.
 const ChainKernelChoice& measuredChainKernel() {
-    static const ChainKernelChoice choice = measureKernels();
+    static const ChainKernelChoice choice = std::async(std::launch::async, measureKernels).get();
     return choice;
 }
 
