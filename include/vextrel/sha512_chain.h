@@ -48,7 +48,9 @@ enum class ChainKernel {
 };
 
 // What the first measurement in this process found: the time of `steps` steps of both chains
-// with each kernel (paired is 0 where the processor lacks it) and the kernel chosen.
+// with each kernel (paired is 0 where the processor lacks it) and the kernel chosen. Two
+// threads are counted as one scalar chain's time on one thread where a second core exists
+// (the two run side by side), twice that where none does.
 struct ChainKernelChoice {
     ChainKernel kernel = ChainKernel::twoThreads;
     std::size_t steps = 0;

@@ -18,9 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -246,64 +248,51 @@ void pairedOnThisThread(const TwoChains& c) {
     }
 }
 
-// Long enough to be measured to a few per cent, short enough (a few milliseconds in all) to
-// cost a text message next to nothing.
+// Long enough to be measured to a few per cent, short enough (about two milliseconds in all)
+// to cost a text message next to nothing.
 constexpr std::size_t kMeasuredSteps = 1024;
 constexpr int kMeasuredRounds = 3;
 
-// The time both chains take once they run. Starting the second thread (and waking the core it
-// lands on) is left out: it costs a fixed fraction of a millisecond, next to nothing in a real
-// chain of 250,000 steps, but as much as the short chains measured here.
-double timeTwoChains(ChainKernel kernel, std::span<std::uint8_t> outA,
-                     std::span<std::uint8_t> outB) {
-    std::array<std::uint8_t, kDigestSize> startA{}, startB{}, key{};
-    startB.fill(0x5C);
-    key.fill(0x36);
+double microsecondsOf(const std::function<void()>& run) {
     using Clock = std::chrono::steady_clock;
-    if (kernel == ChainKernel::paired) {
-        const TwoChains c{startA,      startB,      key, kMeasuredSteps,
-                          outA.data(), outB.data(), 1,   nullptr};
-        const auto begin = Clock::now();
-        pairedOnThisThread(c);
-        return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
-    }
-    std::atomic<bool> ready{false};
-    std::atomic<bool> go{false};
-    auto other = std::async(std::launch::async, [&] {
-        ready.store(true, std::memory_order_release);
-        while (!go.load(std::memory_order_acquire)) {
-        }
-        deriveReversedChain(startB, key, kMeasuredSteps, outB.data(), nullptr, 1);
-    });
-    while (!ready.load(std::memory_order_acquire)) {
-    }
     const auto begin = Clock::now();
-    go.store(true, std::memory_order_release);
-    deriveReversedChain(startA, key, kMeasuredSteps, outA.data(), nullptr, 1);
-    other.get();
+    run();
     return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
 }
 
+// Both candidates are timed on this one thread. Two threads on two free cores take as long as
+// one chain takes on one of them, so that is what one chain here stands for; timing the two
+// threads themselves over so short a chain mostly times the second core waking up, which
+// varied by a third from one process to the next and sometimes picked the paired kernel where
+// whole chains ran 1.3 to 1.9 times slower with it.
 ChainKernelChoice measureKernels() {
     ChainKernelChoice choice;
     choice.steps = kMeasuredSteps;
     if (!chainPairAvailable()) {
         return choice;
     }
-    std::array<std::uint8_t, kDigestSize> outA{}, outB{};
-    double threads = std::numeric_limits<double>::max();
+    std::array<std::uint8_t, kDigestSize> startA{}, startB{}, key{}, outA{}, outB{};
+    startB.fill(0x5C);
+    key.fill(0x36);
+    const TwoChains pair{startA, startB, key, kMeasuredSteps, outA.data(), outB.data(), 1, nullptr};
+    double single = std::numeric_limits<double>::max();
     double paired = std::numeric_limits<double>::max();
     // The best of a few alternating rounds: a moment of load on the machine counts once at
     // most, and both kernels see the same clock speed.
     for (int round = 0; round < kMeasuredRounds; ++round) {
-        threads = std::min(threads, timeTwoChains(ChainKernel::twoThreads, outA, outB));
-        paired = std::min(paired, timeTwoChains(ChainKernel::paired, outA, outB));
+        single =
+            std::min(single, microsecondsOf([&] {
+                         deriveReversedChain(startA, key, kMeasuredSteps, outA.data(), nullptr, 1);
+                     }));
+        paired = std::min(paired, microsecondsOf([&] { pairedOnThisThread(pair); }));
     }
-    choice.twoThreadsMicroseconds = threads;
+    const bool secondCore = std::thread::hardware_concurrency() != 1;
+    choice.twoThreadsMicroseconds = secondCore ? single : 2 * single;
     choice.pairedMicroseconds = paired;
     // The paired kernel leaves the other core to the cipher pass, the check chain and the disk,
     // so a tie goes to it.
-    choice.kernel = paired <= threads * 1.03 ? ChainKernel::paired : ChainKernel::twoThreads;
+    choice.kernel = paired <= choice.twoThreadsMicroseconds * 1.03 ? ChainKernel::paired
+                                                                   : ChainKernel::twoThreads;
     return choice;
 }
 
