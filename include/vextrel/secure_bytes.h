@@ -13,6 +13,10 @@ namespace vextrel {
 // Overwrites memory in a way the compiler may not drop.
 void secureWipe(void* data, std::size_t size) noexcept;
 
+// Asks for huge pages behind a large buffer not yet written (where the system offers them), so
+// that its first write takes a few page faults instead of thousands. Only a hint.
+void adviseLargePages(void* data, std::size_t size) noexcept;
+
 // The one way to wipe a buffer that is not a SecureBytes on every way out of a scope, an
 // exception included. Given a container (a string, an array, a vector), it wipes what the
 // container holds when the scope ends, so a string that grew inside the scope is wiped whole.

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -40,6 +41,25 @@ std::uint8_t* allocateBytes(std::size_t size) {
 }
 
 } // namespace
+
+void adviseLargePages(void* data, std::size_t size) noexcept {
+#if defined(__linux__)
+    if (size < kHugeThreshold) {
+        return;
+    }
+    // Only whole huge pages inside the buffer: the advice applies to whole pages, and the
+    // partial ones at either end may be shared with other allocations.
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugeAlignment - 1) & ~(kHugeAlignment - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugeAlignment - 1);
+    if (first < last) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
 
 void secureWipe(void* data, std::size_t size) noexcept {
     if (data != nullptr && size > 0) {

@@ -6,6 +6,7 @@
 #include "text_body.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/messages.h"
+#include "vextrel/secure_bytes.h"
 #include "vextrel/utf8_text.h"
 
 #include <array>
@@ -142,7 +143,11 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
     for (std::size_t i = 0; i < messageSeed.size() && i < header.size(); ++i) {
         header[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(messageSeed[i]) ^ mask[i]);
     }
-    std::string cipherText(headerPieceLength_ + bodyPieceLength + checkPieceLength_, '\0');
+    std::string cipherText;
+    const std::size_t cipherLength = headerPieceLength_ + bodyPieceLength + checkPieceLength_;
+    cipherText.reserve(cipherLength);
+    adviseLargePages(cipherText.data(), cipherLength);
+    cipherText.resize(cipherLength);
     encodeBase64To(header, cipherText.data());
     const PassReport pass = passReport(reporter);
     const CheckValue checkValue =
@@ -245,6 +250,8 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
             if (!isValidUtf8(charsOf(plain))) {
                 throw std::invalid_argument("the plain bytes are not UTF-8");
             }
+            plainText.reserve(plain.size());
+            adviseLargePages(plainText.data(), plain.size());
             plainText.assign(charsOf(plain));
         },
         pass.forBody(body.size()));
