@@ -33,7 +33,7 @@ include-check:
 
 # Every shell script of the build and of the end-to-end tests, with the files they source.
 shellcheck: deps
-	shellcheck -x scripts/* tests/e2e/*.sh
+	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run
 
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

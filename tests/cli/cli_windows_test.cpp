@@ -90,12 +90,19 @@ TEST_F(WindowsNames, ABatchWithNamesOutsideTheCodePageGoesInAndComesBack) {
                   "content " + std::to_string(i) + " " + names[i]);
     }
 
-    // A missing file's line names it the same way.
-    const ProcessResult missing = cli({"verify-files", "--password-file", utf8(password),
-                                       utf8(sealed / fromUtf8("Ünbekannt.vextrel"))});
-    EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.out,
-              "*File not found: " + utf8(sealed / fromUtf8("Ünbekannt.vextrel")) + "\n");
+    // The verification names the files, and a missing one, the same way.
+    const std::string missing = utf8(sealed / fromUtf8("Ünbekannt.vextrel"));
+    std::vector<std::string> verify = {"verify-files", "--password-file", utf8(password)};
+    verify.insert(verify.end(), encrypted.begin(), encrypted.end());
+    verify.push_back(missing);
+    const ProcessResult ver = cli(verify);
+    EXPECT_EQ(ver.exitStatus, 1) << ver.err;
+    std::string verified;
+    for (const std::string& file : encrypted) {
+        verified += "Verified: " + file + "\n";
+    }
+    EXPECT_EQ(ver.out, verified + "*File not found: " + missing + "\n");
+    EXPECT_EQ(ver.err, "");
 }
 
 // However a path is written, with a drive letter, "\" or "/" or both, the result lines name
