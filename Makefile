@@ -52,7 +52,8 @@ test-asan: deps
 # under wine. OpenSSL's libcrypto is built once from Debian's openssl source into
 # build/openssl-mingw and kept there. The exchange test needs the Linux vextrel-cli too.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev
-WINDOWS_ZIP = build/vextrel-cli-$(shell sed -n 's/^project(Vextrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x86_64.zip
+# Braces, not parentheses, around the shell call: make would count the pattern's "(".
+WINDOWS_ZIP = build/vextrel-cli-${shell sed -n 's/^project(Vextrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}-windows-x86_64.zip
 
 windows-deps: deps
 	@VEXTREL_EXTRA_PACKAGES="$(WINDOWS_PACKAGES)" scripts/install-deps
