@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz install package clean
+.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz install package clean \
+        windows-deps build-windows test-windows package-windows
 
 all: build
 
@@ -32,7 +33,7 @@ include-check:
 
 # Every shell script of the build and of the end-to-end tests, with the files they source.
 shellcheck: deps
-	shellcheck -x scripts/* tests/e2e/*.sh
+	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run
 
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
@@ -46,6 +47,37 @@ test-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) $(CTEST_ARGS)
+
+# Windows x86-64: the engines, vextrel-cli and their tests cross-built with mingw-w64 and run
+# under wine. OpenSSL's libcrypto is built once from Debian's openssl source into
+# build/openssl-mingw and kept there. The exchange test needs the Linux vextrel-cli too.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev
+# Braces, not parentheses, around the shell call: make would count the pattern's "(".
+WINDOWS_ZIP = build/vextrel-cli-${shell sed -n 's/^project(Vextrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}-windows-x86_64.zip
+
+windows-deps: deps
+	@VEXTREL_EXTRA_PACKAGES="$(WINDOWS_PACKAGES)" scripts/install-deps
+	@scripts/build-openssl-mingw build/openssl-mingw
+
+# Building runs each test program under wine to list its tests; the wine prefix is set up and
+# one wine server started before that, serving the whole build and test run, and stopped at its
+# end, whatever the outcome.
+build-windows: windows-deps
+	cmake --preset windows >/dev/null
+	scripts/wine-run --start-server
+	cmake --build --preset windows -j $(JOBS); status=$$?; scripts/wine-run --stop-server; exit $$status
+
+test-windows: windows-deps
+	cmake --preset ci >/dev/null
+	cmake --build --preset ci -j $(JOBS) --target vextrel-cli
+	cmake --preset windows -DVEXTREL_LINUX_CLI=$(CURDIR)/build/ci/vextrel-cli >/dev/null
+	scripts/wine-run --start-server
+	cmake --build --preset windows -j $(JOBS) && ctest --preset windows -j $(JOBS) $(CTEST_ARGS); \
+	status=$$?; scripts/wine-run --stop-server; exit $$status
+
+# A zip for Windows users: the static vextrel-cli.exe (no DLLs), the licence texts, a README.
+package-windows: build-windows
+	scripts/package-windows build/windows $(WINDOWS_ZIP)
 
 bench: build
 	@scripts/bench

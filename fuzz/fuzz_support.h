@@ -4,6 +4,7 @@
 // (libFuzzer reports it as a crash and keeps the input), the result lists the decryptors are
 // allowed to give, and a scratch folder for the file targets.
 
+#include "portable_files.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace vextrel::fuzz {
 
@@ -77,12 +77,11 @@ public:
 
 private:
     ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vextrel-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        try {
+            path_ = test::makeTemporaryFolder("vextrel-fuzz-");
+        } catch (const std::exception&) {
             fail("cannot make a scratch folder", __FILE__, __LINE__);
         }
-        path_ = pattern;
     }
     ~ScratchFolder() {
         std::error_code ec;

@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     for (const fs::path& input : inputs) {
         std::ifstream in(input, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", input.c_str());
+            std::fprintf(stderr, "cannot read %s\n", input.string().c_str());
             return 1;
         }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>()};
-        std::printf("%s (%zu bytes)\n", input.filename().c_str(), bytes.size());
+        std::printf("%s (%zu bytes)\n", input.filename().string().c_str(), bytes.size());
         std::fflush(stdout);
         // A copy of exactly the input's length, so ASan sees any read past its end.
         std::vector<std::uint8_t> data(bytes.begin(), bytes.end());

@@ -1,6 +1,7 @@
 // vextrel-cli: a thin front on the same engines as the window application, for scripts and
 // machines without a desktop. It holds no cipher or format logic of its own.
 #include "cli_run.h"
+#include "console_text.h"
 #include "vextrel/process_protection.h"
 
 #include <cstdio>
@@ -9,13 +10,24 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
+namespace {
+
+template <typename Char>
+int runArguments(int argc, Char** argv) {
     // Before any password is read: a crash must not leave it, or its hash, in a dump.
     vextrel::keepOutOfCrashDumps();
+    vextrel::cli::useBinaryStandardStreams();
     // Whatever runs out (memory for a long input, threads), the run ends with a message and a
     // status a script can read, never with an abort.
     try {
-        std::vector<std::string> args(argv + 1, argv + argc);
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i) {
+#ifdef _WIN32
+            args.push_back(vextrel::cli::utf8FromWide(argv[i]));
+#else
+            args.emplace_back(argv[i]);
+#endif
+        }
         return vextrel::cli::run(args);
     } catch (const std::bad_alloc&) {
         std::fputs("vextrel-cli: out of memory\n", stderr);
@@ -26,3 +38,17 @@ int main(int argc, char** argv) {
     }
     return vextrel::cli::kExitEngineFailure;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The arguments as the system holds them, UTF-16: the narrow argv of main would hold them in
+// the ANSI code page, where most names outside Western Europe cannot be written.
+int wmain(int argc, wchar_t** argv) {
+    return runArguments(argc, argv);
+}
+#else
+int main(int argc, char** argv) {
+    return runArguments(argc, argv);
+}
+#endif

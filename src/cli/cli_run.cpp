@@ -2,6 +2,7 @@
 
 #include "bounded_input.h"
 #include "cli_options.h"
+#include "console_text.h"
 #include "json_output.h"
 #include "line_escaping.h"
 #include "password_prompt.h"
@@ -19,11 +20,6 @@
 
 #include <cstdio>
 #include <optional>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #ifndef VEXTREL_VERSION
 #define VEXTREL_VERSION "unknown"
@@ -53,16 +49,16 @@ std::size_t longestText(bool encrypt) {
 
 // Messages may quote what the user gave (an option, a path): escaped like the result lines.
 void error(const std::string& message) {
-    std::fprintf(stderr, "vextrel-cli: %s\n", escapeForLine(message).c_str());
+    writeText(stderr, "vextrel-cli: " + escapeForLine(message) + "\n");
 }
 
 void printLines(const std::vector<std::string>& lines, bool json) {
     if (json) {
-        std::fputs((jsonStringArray(lines) + "\n").c_str(), stdout);
+        writeText(stdout, jsonStringArray(lines) + "\n");
         return;
     }
     for (const std::string& line : lines) {
-        std::fputs((escapeForLine(line) + "\n").c_str(), stdout);
+        writeText(stdout, escapeForLine(line) + "\n");
     }
 }
 
@@ -71,7 +67,7 @@ void printTextMessage(std::string_view message, bool json) {
     if (json) {
         printLines({std::string(message)}, true);
     } else {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+        writeText(stderr, std::string(message) + "\n");
     }
 }
 
@@ -81,7 +77,7 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
     PasswordLine password;
     PasswordLine confirmation;
     if (options.passwordFile) {
-        password = readPasswordFile(*options.passwordFile);
+        password = readPasswordFile(std::filesystem::u8path(*options.passwordFile));
         if (password.status == PasswordLine::Status::Unavailable) {
             error("cannot read the password file " + *options.passwordFile);
             return std::nullopt;
@@ -117,7 +113,7 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
         trimmedConfirmation = trimmedView(charsOf(confirmation.bytes.span()));
     }
     if (const auto refusal = passwordRefusal(trimmed, trimmedConfirmation)) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal->size()), refusal->data());
+        writeText(stderr, std::string(*refusal) + "\n");
         return std::nullopt;
     }
     SecureBytes kept(trimmed);
@@ -133,9 +129,6 @@ SecureBytes hashOf(const SecureBytes& password) {
 
 int runText(const Options& options) {
     const bool encrypt = options.command == Command::EncryptText;
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     // Everything that can be said about the text is said before the password is asked.
     const std::size_t longest = longestText(encrypt);
     StandardInput input = readStandardInput(longest + kWhiteSpaceAllowance);
@@ -183,13 +176,12 @@ int runText(const Options& options) {
     }
     const bool matched = outcome.kind == TextOutcome::Kind::success;
     if (!matched) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(kDecryptionCaution.size()),
-                     kDecryptionCaution.data());
+        writeText(stderr, std::string(kDecryptionCaution) + "\n");
     }
     if (!options.json) {
-        std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
+        writeText(stdout, outcome.text);
         if (encrypt) {
-            std::fputc('\n', stdout);
+            writeText(stdout, "\n");
         }
     }
     return matched ? kExitSuccess : kExitCheckMismatch;
@@ -255,10 +247,10 @@ int deliverOutput(int status) {
 int runCommand(const Options& options) {
     switch (options.command) {
     case Command::Help:
-        std::fputs(kUsage, stdout);
+        writeText(stdout, kUsage);
         return kExitSuccess;
     case Command::Version:
-        std::printf("vextrel-cli %s\n", VEXTREL_VERSION);
+        writeText(stdout, std::string("vextrel-cli ") + VEXTREL_VERSION + "\n");
         return kExitSuccess;
     case Command::EncryptText:
     case Command::DecryptText:
@@ -277,7 +269,7 @@ int run(const std::vector<std::string>& args) {
     const ParseResult parsed = parseOptions(args);
     if (!parsed.options) {
         error(parsed.error);
-        std::fputs("Try 'vextrel-cli --help'.\n", stderr);
+        writeText(stderr, "Try 'vextrel-cli --help'.\n");
         return kExitUsage;
     }
     return deliverOutput(runCommand(*parsed.options));

@@ -32,8 +32,9 @@ SecureBytes lockedLineBuffer() {
 }
 
 #ifdef _WIN32
-int openForReading(const std::string& path) {
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+int openForReading(const std::filesystem::path& path) {
+    // The wide name: a narrow one would go through the ANSI code page.
+    return _wopen(path.c_str(), _O_RDONLY | _O_BINARY);
 }
 long readSome(int fd, std::uint8_t* into, std::size_t count) {
     return _read(fd, into, static_cast<unsigned>(count));
@@ -42,7 +43,7 @@ void closeFile(int fd) {
     _close(fd);
 }
 #else
-int openForReading(const std::string& path) {
+int openForReading(const std::filesystem::path& path) {
     return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 long readSome(int fd, std::uint8_t* into, std::size_t count) {
@@ -72,14 +73,33 @@ PasswordLine finishLine(SecureBytes line, bool complete) {
 
 #ifdef _WIN32
 
+// The console's input mode outlives the process: a Ctrl+C at the prompt must not leave the
+// console without echo. Set while the prompt waits; the handler restores it and lets the
+// default handler end the process.
+HANDLE promptInput = nullptr;
+DWORD promptMode = 0;
+
+BOOL WINAPI restoreEchoOnBreak(DWORD) {
+    if (promptInput != nullptr) {
+        SetConsoleMode(promptInput, promptMode);
+    }
+    return FALSE;
+}
+
 PasswordLine askConsolePassword(const std::string& prompt) {
-    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
         return {};
     }
     DWORD mode = 0;
-    GetConsoleMode(in, &mode);
+    if (!GetConsoleMode(in, &mode)) {
+        CloseHandle(in);
+        return {};
+    }
+    promptInput = in;
+    promptMode = mode;
+    SetConsoleCtrlHandler(restoreEchoOnBreak, TRUE);
     SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
     std::fputs(prompt.c_str(), stderr);
     // UTF-16 needs at most as many units as UTF-8 has bytes.
@@ -102,6 +122,8 @@ PasswordLine askConsolePassword(const std::string& prompt) {
     }
     SecureZeroMemory(buffer, sizeof buffer);
     SetConsoleMode(in, mode);
+    SetConsoleCtrlHandler(restoreEchoOnBreak, FALSE);
+    promptInput = nullptr;
     CloseHandle(in);
     std::fputs("\n", stderr);
     if (!fits) {
@@ -189,7 +211,7 @@ PasswordLine askPassword(const std::string& prompt) {
 }
 #endif
 
-PasswordLine readPasswordFile(const std::string& path) {
+PasswordLine readPasswordFile(const std::filesystem::path& path) {
     const int fd = openForReading(path);
     if (fd < 0) {
         return {};

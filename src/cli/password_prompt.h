@@ -3,6 +3,7 @@
 #include "vextrel/secure_bytes.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace vextrel::cli {
@@ -26,6 +27,6 @@ PasswordLine askPassword(const std::string& prompt);
 
 // The first line of a file. Unavailable when the file cannot be opened or read; TooLong when
 // no line break comes within kMaxPasswordLineBytes bytes (nothing more is read).
-PasswordLine readPasswordFile(const std::string& path);
+PasswordLine readPasswordFile(const std::filesystem::path& path);
 
 } // namespace vextrel::cli

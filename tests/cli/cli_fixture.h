@@ -2,6 +2,7 @@
 
 // A fresh folder and password file per test, and the real vextrel-cli driven through pipes,
 // as a script would.
+#include "portable_files.h"
 #include "process_runner.h"
 #include "test_files.h"
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +31,8 @@ protected:
     void TearDown() override { folder_.reset(); }
 
     fs::path write(const std::string& name, const std::string& content) {
-        const fs::path path = dir_ / name;
+        // With the system's separators, as result lines show a path.
+        const fs::path path = (dir_ / name).make_preferred();
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
@@ -38,12 +41,14 @@ protected:
         args.insert(args.begin(), VEXTREL_CLI_PATH);
         return runProcess(args, input);
     }
+#ifndef _WIN32
     // The CLI under /bin/sh, for redirections and limits: the script sees it as "$0" and the
     // arguments as "$@".
     ProcessResult shell(const std::string& script, std::vector<std::string> args) {
         args.insert(args.begin(), {"/bin/sh", "-c", script, VEXTREL_CLI_PATH});
         return runProcess(args, "");
     }
+#endif
     // Lines of plain output, each without its line break.
     static std::vector<std::string> linesOf(const std::string& text) {
         std::vector<std::string> lines;

@@ -76,6 +76,11 @@ TEST_F(CliTest, StandardInputIsBoundedByTheLongestTextThatCanSucceed) {
 
 // Endless inputs end at their bound, with a message: neither memory nor time grows with them.
 TEST_F(CliTest, EndlessInputsAreRefusedAtTheirBound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/zero and no /bin/sh to redirect from it; the bounds "
+                    "themselves are crossed by one byte in PasswordLineIsBounded and by the "
+                    "longest texts";
+#else
     const std::string tooLongLine = "vextrel-cli: the password line is longer than " +
                                     std::to_string(kMaxPasswordLine) + " bytes\n";
     struct Case {
@@ -100,6 +105,7 @@ TEST_F(CliTest, EndlessInputsAreRefusedAtTheirBound) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+#endif
 }
 
 TEST_F(CliTest, PasswordLineIsBounded) {
@@ -168,6 +174,8 @@ TEST_F(CliTest, TextsThatCannotSucceedAreRefusedBeforeThePasswordIsAsked) {
 TEST_F(CliTest, ExhaustedMemoryEndsWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no ulimit -v to run the program with little memory";
 #else
     const fs::path text = write("long.txt", std::string(15'000'000, 'a'));
     const ProcessResult r =

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace vextrel {
 namespace {
@@ -47,6 +49,10 @@ class CliNames : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows file names cannot hold control characters, \"\\\", a quote "
+                        "or bytes that are not UTF-8; WindowsNames covers the names it can hold";
+#endif
         fs::create_directories(dir_ / "in");
         fs::create_directories(dir_ / "out");
         for (const NameCase& c : hostileNames()) {
@@ -132,6 +138,9 @@ TEST_F(CliNames, JsonIsValidUtf8AndKeepsOneItemPerInput) {
 // --progress draws only on a terminal: a pseudo-terminal stands in for one. The first input's
 // name is always drawn.
 TEST_F(CliTest, ProgressLineEscapesNamesTheSameWay) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a pseudo-terminal, and Windows file names cannot hold these bytes";
+#else
     fs::create_directories(dir_ / "out");
     const fs::path input = write("first\n\x1b[2J*name", "some content");
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -184,6 +193,7 @@ TEST_F(CliTest, ProgressLineEscapesNamesTheSameWay) {
     }
     EXPECT_EQ(rest.find('\x1b'), std::string::npos) << rest;
     EXPECT_EQ(rest.find('\r'), std::string::npos) << rest;
+#endif
 }
 
 } // namespace

@@ -104,6 +104,9 @@ TEST_F(CliTest, FileBatchRoundTripAndStatus) {
 
 // The work is done, but its report cannot be delivered: that is not a success.
 TEST_F(CliTest, OutputThatCannotBeWrittenGivesStatus1) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full, a device whose every write fails";
+#else
     const fs::path out = dir_ / "out";
     fs::create_directories(out);
     const fs::path a = write("a.txt", "some text");
@@ -114,6 +117,7 @@ TEST_F(CliTest, OutputThatCannotBeWrittenGivesStatus1) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, "vextrel-cli: cannot write to standard output\n");
     EXPECT_TRUE(fs::exists(out / "a.txt.vextrel"));
+#endif
 }
 
 TEST_F(CliTest, PasswordFileRules) {

@@ -118,10 +118,12 @@ TEST_P(ExclusiveCreate, ADanglingLinkAtTheTargetIsNotFollowed) {
     const fs::path input = prepareInput("doc.txt", 1000);
     const fs::path target = targetOf(input, out());
     const fs::path elsewhere = root_ / "elsewhere";
-    fs::create_symlink(elsewhere, target);
+    if (!makeSymlink(elsewhere, target)) {
+        GTEST_SKIP() << "this system does not let the test make a symbolic link";
+    }
     EXPECT_EQ(runBatch(FileEngine(quickOptions()), GetParam(), {input}),
               std::vector<std::string>{failedLine(input)});
-    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_TRUE(isSymlink(target));
     EXPECT_FALSE(fs::exists(elsewhere));
 }
 
@@ -451,12 +453,7 @@ TEST_P(TargetRace, NoFileIsEverOverwritten) {
             if (delay.count() > 0) {
                 std::this_thread::sleep_for(delay);
             }
-            // "x": exclusive, as the engine creates its outputs.
-            if (std::FILE* f = std::fopen(target.string().c_str(), "wbx")) {
-                racerCreated =
-                    std::fwrite(kPrecious.data(), 1, kPrecious.size(), f) == kPrecious.size();
-                racerCreated = std::fclose(f) == 0 && racerCreated;
-            }
+            racerCreated = createExclusively(target, kPrecious);
         });
         FileBatchArguments args{hashOf("correct horse"), out(), {input}, mode()};
         const FileEngine engine(quickOptions());

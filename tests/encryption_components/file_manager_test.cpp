@@ -146,7 +146,8 @@ TEST_F(FileManager, EmptyListsAndUnknownModesGiveNoLines) {
 TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
     const fs::path good = makeInput("good.txt", 10);
     const fs::path loop = in() / "loop";
-    fs::create_symlink(loop, loop);
+    // A link to itself is the one input whose checks fail with a file-system error.
+    const bool loopMade = makeSymlink(loop, loop);
     struct Case {
         const char* name;
         std::size_t hashSize;
@@ -170,6 +171,9 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
     };
     const FileEngine engine(quickOptions());
     for (const Case& c : cases) {
+        if (!loopMade && std::string_view(c.name) == "file-system error") {
+            continue;
+        }
         SCOPED_TRACE(c.name);
         SecureBytes hash(c.hashSize);
         std::fill(hash.begin(), hash.end(), std::uint8_t{0x5A});
@@ -185,6 +189,10 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
         EXPECT_TRUE(args.files.empty());
         EXPECT_TRUE(args.mode.empty());
     }
+    if (!loopMade) {
+        GTEST_SKIP() << "the other cases passed; the file-system error case needs a link to "
+                        "itself, which this system does not let the test make";
+    }
 }
 
 // An error while checking an input ends the batch with a single line in place of all others;
@@ -192,7 +200,9 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
 TEST_F(FileManager, AFileSystemErrorEndsTheBatchCatastrophically) {
     const fs::path good = makeInput("good.txt", 10);
     const fs::path loop = in() / "loop";
-    fs::create_symlink(loop, loop);
+    if (!makeSymlink(loop, loop)) {
+        GTEST_SKIP() << "this system does not let the test make a symbolic link";
+    }
     const FileEngine engine(quickOptions());
     EXPECT_EQ(runBatch(engine, "encrypt", {good, loop, makeInput("later.txt", 10)}),
               std::vector<std::string>{std::string(kCatastrophicFailure)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable_files.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"

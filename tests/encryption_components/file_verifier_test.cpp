@@ -54,7 +54,8 @@ TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
     ASSERT_EQ(engine_.chunkEncryptor(hash.span(), input, encrypted),
               encryptedLine(input, encrypted));
     const fs::path loop = in() / "loop";
-    fs::create_symlink(loop, loop);
+    // A link to itself is the one input whose checks fail with a file-system error.
+    const bool loopMade = makeSymlink(loop, loop);
     struct Case {
         const char* name;
         std::size_t hashSize;
@@ -71,6 +72,9 @@ TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
         {"file-system error", 64, {encrypted, loop}, {std::string(kCatastrophicFailure)}},
     };
     for (const Case& c : cases) {
+        if (!loopMade && std::string_view(c.name) == "file-system error") {
+            continue;
+        }
         SCOPED_TRACE(c.name);
         SecureBytes given(c.hashSize);
         std::fill(given.begin(), given.end(), std::uint8_t{0x5A});
@@ -83,6 +87,10 @@ TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
         EXPECT_TRUE(std::all_of(args.passwordHash.begin(), args.passwordHash.end(),
                                 [](std::uint8_t b) { return b == 0; }));
         EXPECT_TRUE(args.files.empty());
+    }
+    if (!loopMade) {
+        GTEST_SKIP() << "the other cases passed; the file-system error case needs a link to "
+                        "itself, which this system does not let the test make";
     }
 }
 

@@ -3,8 +3,9 @@
 // The file helpers every suite shares: a temporary folder of a test's own, and whole-file reads
 // and writes.
 
+#include "portable_files.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,14 +20,8 @@ namespace vextrel::test {
 // holds when the object goes.
 class TempFolder {
 public:
-    explicit TempFolder(std::string_view prefix = "vextrel-test") {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder " + pattern);
-        }
-        path_ = pattern;
-    }
+    explicit TempFolder(std::string_view prefix = "vextrel-test")
+        : path_(makeTemporaryFolder(std::string(prefix) + "-")) {}
     ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
