@@ -11,13 +11,13 @@
 #include <cstddef>
 #include <functional>
 
-class QPlainTextEdit;
 class QPushButton;
-class QVBoxLayout;
 
 namespace vextrel {
 
+class InputStack;
 class LabelledFrame;
+class LongTextView;
 
 // Calls the engine entry of a run. The worker calls it on its own copies of the engine and
 // the argument list.
@@ -65,13 +65,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A field in its outlined frame: the input (editable) or the output (read-only).
     struct TextField {
         LabelledFrame* frame;
-        QPlainTextEdit* edit;
+        InputStack* input;
+        LongTextView* output;
     };
 
     TextField buildTextField(bool editable, const QString& text, const QString& label);
-    TextField buildTextFieldHiero(const QString& text);
+    // The hieroglyph rule's drawing: the output in the "vextrel_h" family or the main font.
+    void drawOutputInHieroglyphs(bool hieroglyphs);
     QWidget* buildActionButtons();
     QWidget* buildWorkArea();
     QList<QPushButton*> buildFootButtons();
@@ -79,11 +82,21 @@ private:
     void setOutput(const QString& text);
 
     void run(Direction kind);
-    void finishRun(Direction kind, const TextResult& result);
+    // A run's result as the screen uses it, made on the worker: converting a text of millions
+    // of characters is work the interface thread must not do.
+    struct RunResult {
+        TextOutcome::Kind kind = TextOutcome::Kind::malformed;
+        // The text, or the message; empty for a result list without entries.
+        QString text;
+        bool empty = true;
+    };
+    static RunResult prepareResult(const TextResult& result);
+    void finishRun(Direction kind, const RunResult& result);
     void showDoubtfulText(const QString& text);
 
     void pasteInput();
     void copyOutput();
+    void copyText(const QString& text);
     void flipHieroglyphs();
     void openAbout();
     void openFilesScreen();
@@ -107,7 +120,6 @@ private:
     QPushButton* copyButton_ = nullptr;
     TextField input_{};
     TextField output_{};
-    QVBoxLayout* outputSlot_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QPushButton* filesButton_ = nullptr;
     QPushButton* hieroglyphsButton_ = nullptr;
