@@ -102,7 +102,9 @@ public:
         launchNoticeShown = true;
         TextScreenOptions options;
         options.seams.readClipboardText = [this] { return std::optional<QString>(clipboard_); };
-        options.seams.writeClipboardText = [this](const QString& text) { copied_ = text; };
+        options.seams.writeClipboardText = [this](const QString& text, bool /*sensitive*/) {
+            copied_ = text;
+        };
         window_ = std::make_unique<MyApp>([options] { return new UIPageTextMode(options); },
                                           makeWorkScreenSwitches());
         window_->resize(600, 600);

@@ -117,6 +117,18 @@ QString makeStyleSheet() {
                             "QToolButton:hover { background-color: %3; }"
                             "QToolButton:focus { border-color: %1; }")
                  .arg(ringOnLight, ringOnDark, hex(tint(0.55, 0.90)));
+    // Scroll bars of the fields and the file list: a thumb clearly darker than its track
+    // (the dialogs set their own on the black panel).
+    sheet +=
+        QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; border: none; }"
+                       "QScrollBar:horizontal { background: %1; height: 12px; border: none; }"
+                       "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:hover { background: %3; }"
+                       "QScrollBar::handle:vertical { min-height: 24px; }"
+                       "QScrollBar::handle:horizontal { min-width: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(hex(tint(0.30, 0.92)), hex(tint(0.25, 0.52)), hex(tint(0.35, 0.42)));
     return sheet;
 }
 

@@ -25,7 +25,9 @@ protected:
         launchNoticeShown = true;
         Common::waitShowing = false;
         seams_.readClipboardText = [this] { return std::optional<QString>(clipboard_); };
-        seams_.writeClipboardText = [this](const QString& text) { clipboard_ = text; };
+        seams_.writeClipboardText = [this](const QString& text, bool /*sensitive*/) {
+            clipboard_ = text;
+        };
         seams_.pickFolder = [this](QWidget*) -> std::optional<QString> { return dir_.path(); };
         seams_.pickFiles = [this](QWidget*) -> std::optional<QStringList> {
             return QStringList{picked_};

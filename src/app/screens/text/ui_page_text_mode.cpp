@@ -113,6 +113,12 @@ QWidget* UIPageTextMode::buildActionButtons() {
     connect(pasteButton_, &QPushButton::clicked, this, &UIPageTextMode::pasteInput);
     connect(clearOutputButton_, &QPushButton::clicked, this, [this] { setOutput({}); });
     connect(copyButton_, &QPushButton::clicked, this, &UIPageTextMode::copyOutput);
+    copiedTimer_.setSingleShot(true);
+    copiedTimer_.setInterval(kCopiedMilliseconds);
+    connect(&copiedTimer_, &QTimer::timeout, this, [this] {
+        copyButton_->setText(QStringLiteral("Copy"));
+        copyButton_->setAccessibleDescription({});
+    });
 
     auto* band = new QWidget;
     band->setObjectName(QStringLiteral("actionButtons"));
@@ -307,7 +313,12 @@ void UIPageTextMode::copyOutput() {
 }
 
 void UIPageTextMode::copyText(const QString& text) {
-    options_.seams.writeClipboardText(text);
+    // A ciphertext is safe to keep; a decrypted text is kept out of clipboard history.
+    options_.seams.writeClipboardText(text, !lastRunEncrypted_);
+    // A brief sign that it worked, in place of a dialog.
+    copyButton_->setText(kCopied);
+    copyButton_->setAccessibleDescription(QStringLiteral("Copied to the clipboard"));
+    copiedTimer_.start();
 }
 
 void UIPageTextMode::flipHieroglyphs() {

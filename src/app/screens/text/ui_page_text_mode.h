@@ -6,6 +6,7 @@
 #include "vextrel/text_engine.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -46,6 +47,9 @@ public:
     inline static const QString kInputLabel = QStringLiteral("Input Text");
     inline static const QString kOutputLabel = QStringLiteral("Output Text (Read-Only)");
     inline static const QString kWorkerFailed = QStringLiteral("Error getting going.");
+    // What "Copy" reads for a moment after it has copied.
+    inline static const QString kCopied = QStringLiteral("Copied");
+    static constexpr int kCopiedMilliseconds = 1500;
     // How long the doubtful text of a failed check waits after the caution is closed.
     static constexpr int kDoubtfulTextDelayMilliseconds = 300;
 
@@ -118,6 +122,7 @@ private:
     QPushButton* pasteButton_ = nullptr;
     QPushButton* clearOutputButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;
+    QTimer copiedTimer_;
     TextField input_{};
     TextField output_{};
     QPushButton* aboutButton_ = nullptr;

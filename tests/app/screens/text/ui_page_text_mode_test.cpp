@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -66,7 +67,10 @@ protected:
         options.engineEntry = probeEntry(probe_);
         options.seams.exitProcess = [this](int status) { exits_.push_back(status); };
         options.seams.readClipboardText = [this] { return clipboard_; };
-        options.seams.writeClipboardText = [this](const QString& text) { clipboard_ = text; };
+        options.seams.writeClipboardText = [this](const QString& text, bool sensitive) {
+            clipboard_ = text;
+            copiedSensitive_ = sensitive;
+        };
         return options;
     }
 
@@ -83,6 +87,7 @@ protected:
     }
 
     std::optional<QString> clipboard_;
+    bool copiedSensitive_ = false;
 };
 
 TEST_F(TextScreen, StartsEmptyWithItsLabelsAndThePasswordsHidden) {
@@ -434,6 +439,7 @@ TEST_F(TextScreen, HieroglyphsDrawOnlyEncryptedOutputWhileTheToggleIsOn) {
     EXPECT_EQ(outputEdit()->toPlainText(), cipher);
     click(button("copyButton"));
     EXPECT_EQ(clipboard_, cipher);
+    EXPECT_FALSE(copiedSensitive_) << "a ciphertext is safe to keep";
 
     // The field keeps its place in the tab order.
     inputEdit()->setFocus();
@@ -488,6 +494,9 @@ TEST_F(TextScreen, PasteReplacesTheWholeInputAndCopyTakesTheWholeOutput) {
     run("decryptButton");
     click(button("copyButton"));
     EXPECT_EQ(clipboard_, plain);
+    EXPECT_TRUE(copiedSensitive_) << "a decrypted text is kept out of clipboard history";
+    EXPECT_EQ(button("copyButton")->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(waitUntil([this] { return button("copyButton")->text() == "Copy"; }));
 
     click(button("clearOutputButton"));
     EXPECT_TRUE(screen()->outputField().isEmpty());
@@ -574,6 +583,21 @@ TEST_F(TextScreen, TheOutputViewBreaksAnyTextIntoLinesAndCopiesItsSelection) {
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(view->selectedText(), QStringLiteral("sh"));
+}
+
+// What the product's clipboard seam writes, read back from the clipboard: a decrypted text
+// carries the mark that keeps it out of clipboard managers, a ciphertext does not.
+TEST(ClipboardMarks, ADecryptedTextIsMarkedSecretAndACiphertextIsNot) {
+    const PlatformSeams seams;
+    for (const bool sensitive : {true, false}) {
+        seams.writeClipboardText(QStringLiteral("the text"), sensitive);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text(), QStringLiteral("the text"));
+        EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")),
+                  sensitive ? QByteArray("secret") : QByteArray())
+            << sensitive;
+    }
 }
 
 // What a run does with each shape of result list.
