@@ -68,6 +68,18 @@ std::string trimmedScreenText(const QString& text) {
     return trimmed;
 }
 
+bool isBlankScreenText(const QString& text) {
+    // The core's trimming rule, applied piece by piece from the start: a text that is not
+    // blank is decided by its first piece.
+    constexpr qsizetype kPiece = 4096;
+    for (qsizetype at = 0; at < text.size(); at += kPiece) {
+        if (!trimmedScreenText(text.mid(at, kPiece)).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString fromCore(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -16,6 +16,10 @@ std::string screenTextToUtf8(const QString& text);
 // screenTextToUtf8, then trimmed by the program's one trimming rule.
 std::string trimmedScreenText(const QString& text);
 
+// Whether nothing is left of the text once trimmed. Looks only as far as the first character
+// that stays, so a text of millions of characters costs no more than a short one.
+bool isBlankScreenText(const QString& text);
+
 // A text of the core (a message, a result line) as the screens show it.
 QString fromCore(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_parts.h"
 #include "shell/resources.h"
+#include "widgets/enter_presses_focus.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ void MyApp::applyApplicationSettings(QApplication& app) {
         QApplication::setFont(uiFont(QApplication::font()));
     }
     applyTheme(app);
+    installEnterPressesFocus(app);
 }
 
 QWidget* MyApp::currentScreen() const {
@@ -46,6 +48,18 @@ void MyApp::showScreen(QWidget* screen) {
     }
     layout()->addWidget(screen);
     screen->show();
+    // The keyboard follows the switch: to where the new screen put it, else to its first
+    // control.
+    QWidget* focused = QApplication::focusWidget();
+    if (isVisible() && (focused == nullptr || !screen->isAncestorOf(focused))) {
+        for (QWidget* w = screen->nextInFocusChain(); w != screen; w = w->nextInFocusChain()) {
+            if (screen->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) != 0) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 bool MyApp::replaceScreen(QWidget* current, QWidget* next) {

@@ -6,8 +6,9 @@ class QWidget;
 
 namespace vextrel {
 
-// The window's event listener. It handles one event, the resize, after which it sets the
-// minimum size again; every other event passes by untouched.
+// The window's event listener. After every resize it sets the minimum size again (600 by 600,
+// or what the screen has room for); until the window manager's frame is known it also keeps
+// that frame on the screen. Every event passes on untouched.
 class MyWindowListener : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/clipboard_data.h"
 #include "shell/file_pickers.h"
 
 #include <QClipboard>
@@ -30,10 +31,12 @@ struct PlatformSeams {
         }
         return data->text();
     };
-    // Puts plain text on the clipboard.
-    std::function<void(const QString& text)> writeClipboardText = [](const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
-    };
+    // Puts plain text on the clipboard; a `sensitive` text (decrypted plain text) with the
+    // marks that keep it out of clipboard managers and history.
+    std::function<void(const QString& text, bool sensitive)> writeClipboardText =
+        [](const QString& text, bool sensitive) {
+            QGuiApplication::clipboard()->setMimeData(makeClipboardData(text, sensitive));
+        };
 
     // The file picker: several files of any type, or nothing when the user cancelled. Throws
     // when the picker fails.

@@ -1,5 +1,7 @@
 #include "wait/progress_status.h"
 
+#include "vextrel/file_engine.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -20,6 +22,9 @@ int permilleOf(std::uint64_t done, std::uint64_t total) {
 // small file) within a few seconds, low enough to hide the rhythm of chunk writes.
 constexpr double kSmoothing = 0.2;
 constexpr auto kMinSampleGap = std::chrono::milliseconds(200);
+// How far above the countdown a new estimate must be to count as a real slowdown.
+constexpr double kSlowdownFactor = 1.25;
+constexpr double kSlowdownSeconds = 2.0;
 
 } // namespace
 
@@ -38,7 +43,8 @@ QString ProgressStatus::formatBytes(std::uint64_t bytes) {
 }
 
 QString ProgressStatus::formatDuration(double seconds) {
-    const auto s = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
+    // A hair over a whole second, left by adding up times, is that second.
+    const auto s = static_cast<long long>(std::ceil(std::max(0.0, seconds) - 1e-6));
     if (s < 60) {
         return QStringLiteral("%1 s").arg(s);
     }
@@ -53,17 +59,30 @@ QString ProgressStatus::formatDuration(double seconds) {
 ProgressView ProgressStatus::forFiles(const FileProgress& p, Clock::time_point now) {
     if (!start_) {
         start_ = now;
-        lastSample_ = now;
-        lastBytes_ = p.bytesDone;
-    } else if (now - lastSample_ >= kMinSampleGap && p.bytesDone >= lastBytes_) {
-        const double seconds = std::chrono::duration<double>(now - lastSample_).count();
-        const double sample = static_cast<double>(p.bytesDone - lastBytes_) / seconds;
-        bytesPerSecond_ =
-            speedKnown_ ? kSmoothing * sample + (1 - kSmoothing) * bytesPerSecond_ : sample;
-        speedKnown_ = true;
-        lastSample_ = now;
-        lastBytes_ = p.bytesDone;
+    } else {
+        const auto gap = now - lastReport_;
+        const double seconds = std::chrono::duration<double>(gap).count();
+        const std::uint64_t moved = p.bytesDone >= lastBytes_ ? p.bytesDone - lastBytes_ : 0;
+        if (gap > kSilence) {
+            silentSeconds_ += seconds;
+        } else {
+            activeSeconds_ += seconds;
+            activeBytes_ += moved;
+        }
+        if (activeSeconds_ >= std::chrono::duration<double>(kMinSampleGap).count()) {
+            const double sample = static_cast<double>(activeBytes_) / activeSeconds_;
+            bytesPerSecond_ =
+                speedKnown_ ? kSmoothing * sample + (1 - kSmoothing) * bytesPerSecond_ : sample;
+            speedKnown_ = true;
+            activeSeconds_ = 0;
+            activeBytes_ = 0;
+        }
     }
+    const double sinceLast =
+        start_ == now ? 0 : std::chrono::duration<double>(now - lastReport_).count();
+    lastReport_ = now;
+    lastBytes_ = p.bytesDone;
+    filesStarted_ = std::max(filesStarted_, p.fileIndex + 1);
 
     ProgressView view;
     view.permille = permilleOf(p.bytesDone, p.bytesTotal);
@@ -74,9 +93,27 @@ ProgressView ProgressStatus::forFiles(const FileProgress& p, Clock::time_point n
                             formatBytes(p.bytesTotal));
     const bool settled = now - *start_ >= kSettleTime;
     if (settled && speedKnown_ && bytesPerSecond_ > 0) {
-        const double left =
-            static_cast<double>(p.bytesTotal - std::min(p.bytesDone, p.bytesTotal)) /
-            bytesPerSecond_;
+        const double bytesLeft =
+            static_cast<double>(p.bytesTotal - std::min(p.bytesDone, p.bytesTotal));
+        // Each file started so far was silent for its key derivation, and each one after the
+        // first also for the batch's pause before it; every file to come costs both.
+        const double pause =
+            std::chrono::duration<double>(FileEngineOptions{}.pauseBetweenFiles).count();
+        const double started = static_cast<double>(filesStarted_);
+        const double derivation = std::max(0.0, (silentSeconds_ - pause * (started - 1)) / started);
+        const double costPerFile = derivation + pause;
+        const std::size_t filesToCome =
+            p.fileCount > p.fileIndex + 1 ? p.fileCount - p.fileIndex - 1 : 0;
+        double left = bytesLeft / bytesPerSecond_ + costPerFile * static_cast<double>(filesToCome);
+        // The estimate counts down. It goes back up only for a real slowdown (a slower disk),
+        // never for what the cost per file learns from one more silence.
+        if (lastLeft_) {
+            const double countdown = std::max(0.0, *lastLeft_ - sinceLast);
+            if (left <= countdown * kSlowdownFactor + kSlowdownSeconds) {
+                left = std::min(left, countdown);
+            }
+        }
+        lastLeft_ = left;
         line += QStringLiteral(", %1/s, about %2 left")
                     .arg(formatBytes(static_cast<std::uint64_t>(bytesPerSecond_)),
                          formatDuration(left));

@@ -2,6 +2,7 @@
 
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,7 +31,9 @@ LabelledFrame::LabelledFrame(const QString& label, QWidget* parent)
     content_->setSpacing(4);
     updateMargins();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
-        const bool inside = now != nullptr && isAncestorOf(now);
+        // A button inside (the eye) draws its own ring; the outline marks the field alone.
+        const bool inside =
+            now != nullptr && isAncestorOf(now) && qobject_cast<QAbstractButton*>(now) == nullptr;
         if (inside != focusInside_) {
             focusInside_ = inside;
             update();
@@ -66,11 +69,12 @@ void LabelledFrame::paintEvent(QPaintEvent* /*event*/) {
     const QFont font = labelFont(this->font());
     const QFontMetrics metrics(font);
     const double lineY = labelHeight() / 2.0;
-    const QRectF box = QRectF(rect()).adjusted(0.5, lineY, -0.5, -0.5);
+    const double inset = focusInside_ ? kFocusRingWidth / 2.0 : 0.5;
+    const QRectF box = QRectF(rect()).adjusted(inset, lineY, -inset, -inset);
 
     const QColor outline =
-        focusInside_ ? QColor::fromRgb(kSeedColour) : palette().color(QPalette::Mid);
-    painter.setPen(QPen(outline, focusInside_ ? 2.0 : 1.0));
+        focusInside_ ? QColor::fromRgb(kFocusRingOnLight) : palette().color(QPalette::Mid);
+    painter.setPen(QPen(outline, focusInside_ ? kFocusRingWidth : 1));
     painter.setBrush(palette().color(QPalette::Base));
     painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 

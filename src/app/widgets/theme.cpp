@@ -86,30 +86,49 @@ QPalette makePalette() {
 }
 
 QString makeStyleSheet() {
-    const QColor seed = QColor::fromRgb(kSeedColour);
-    QString sheet =
-        QStringLiteral("QPushButton {"
-                       " background-color: %1; color: %2;"
-                       " border: 2px solid transparent; border-radius: 18px;"
-                       " padding: 6px 18px; min-height: 22px; }"
-                       "QPushButton:hover { background-color: %3; }"
-                       "QPushButton:pressed { background-color: %4; }"
-                       "QPushButton:focus { border-color: %5; }"
-                       "QPushButton:disabled { background-color: %6; color: %7; }")
-            .arg(hex(tint(0.55, 0.90)), hex(tint(0.60, 0.22)), hex(tint(0.55, 0.86)),
-                 hex(tint(0.55, 0.80)), hex(seed), hex(tint(0.10, 0.90)), hex(tint(0.05, 0.62)));
+    // One focus ring for every control: 3 px of the seed on the light window (6.8:1 against
+    // it), of a light tint on the black dialog panels (over 10:1); no dotted box inside.
+    const QString ringOnLight = hex(QColor::fromRgb(kFocusRingOnLight));
+    const QString ringOnDark = hex(QColor::fromRgb(kFocusRingOnDark));
+    QString sheet = QStringLiteral("QPushButton {"
+                                   " background-color: %1; color: %2; outline: none;"
+                                   " border: 3px solid transparent; border-radius: 18px;"
+                                   " padding: 5px 17px; min-height: 22px; }"
+                                   "QPushButton:hover { background-color: %3; }"
+                                   "QPushButton:pressed { background-color: %4; }"
+                                   "QPushButton:disabled { background-color: %5; color: %6; }")
+                        .arg(hex(tint(0.55, 0.90)), hex(tint(0.60, 0.22)), hex(tint(0.55, 0.86)),
+                             hex(tint(0.55, 0.80)), hex(tint(0.10, 0.90)), hex(tint(0.05, 0.62)));
     for (const ToneColours& colours : kToneColours) {
         const QString selector =
             QStringLiteral("QPushButton[tone=\"%1\"]").arg(QLatin1String(toneName(colours.tone)));
-        sheet += QStringLiteral("%1 { background-color: %2; color: white; }"
-                                "%1:hover { background-color: %3; }"
-                                "%1:pressed { background-color: %4; }"
-                                // A light ring shows keyboard focus on dark and light surfaces.
-                                "%1:focus { border-color: %5; }")
-                     .arg(selector, hex(QColor::fromRgb(colours.normal)),
-                          hex(QColor::fromRgb(colours.hover)),
-                          hex(QColor::fromRgb(colours.pressed)), hex(tint(0.60, 0.80)));
+        sheet +=
+            QStringLiteral("%1 { background-color: %2; color: white; }"
+                           "%1:hover { background-color: %3; }"
+                           "%1:pressed { background-color: %4; }")
+                .arg(selector, hex(QColor::fromRgb(colours.normal)),
+                     hex(QColor::fromRgb(colours.hover)), hex(QColor::fromRgb(colours.pressed)));
     }
+    // After the tones, so that the ring wins over them; the panel's id wins over both.
+    sheet += QStringLiteral("QPushButton:focus { border-color: %1; }"
+                            "QWidget#panel QPushButton:focus { border-color: %2; }"
+                            "QToolButton { border: 3px solid transparent; border-radius: 8px;"
+                            " outline: none; padding: 1px; }"
+                            "QToolButton:hover { background-color: %3; }"
+                            "QToolButton:focus { border-color: %1; }")
+                 .arg(ringOnLight, ringOnDark, hex(tint(0.55, 0.90)));
+    // Scroll bars of the fields and the file list: a thumb clearly darker than its track
+    // (the dialogs set their own on the black panel).
+    sheet +=
+        QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; border: none; }"
+                       "QScrollBar:horizontal { background: %1; height: 12px; border: none; }"
+                       "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:hover { background: %3; }"
+                       "QScrollBar::handle:vertical { min-height: 24px; }"
+                       "QScrollBar::handle:horizontal { min-width: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(hex(tint(0.30, 0.92)), hex(tint(0.25, 0.52)), hex(tint(0.35, 0.42)));
     return sheet;
 }
 

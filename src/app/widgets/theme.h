@@ -19,6 +19,11 @@ inline constexpr QRgb kGreenAccent = 0xFF69F0AE;
 inline constexpr QRgb kPinkAccent = 0xFFF06292;
 inline constexpr QRgb kFailureRed = 0xFFB71C1C;
 
+// The keyboard focus ring: on the light window and its fields, and on the black dialog panels.
+inline constexpr QRgb kFocusRingOnLight = kSeedColour;
+inline constexpr QRgb kFocusRingOnDark = 0xFFC6B4E8;
+inline constexpr int kFocusRingWidth = 3;
+
 // Secondary drawings and text: the drop zone's drawing, a file card's path and remove mark.
 inline constexpr QRgb kSecondaryGrey = 0xFF616161;
 

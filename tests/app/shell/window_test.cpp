@@ -53,6 +53,27 @@ TEST_F(StartUp, TheFirstDisplayIsNormalWhateverStateTheWindowWasIn) {
     }
 }
 
+// The free area of a screen, in logical pixels, and the window (and minimum) size on it: the
+// design's 600 by 600 wherever it fits, otherwise no more than the screen holds.
+TEST(WindowSize, ShrinksToTheScreensFreeAreaOnlyWhereSixHundredDoesNotFit) {
+    struct Case {
+        const char* screen;
+        QSize room;
+        QSize window;
+    };
+    const Case cases[] = {
+        {"1920x1080 at 100 %", QSize(1920, 1040), QSize(600, 600)},
+        {"exactly 600 by 600 free", QSize(600, 600), QSize(600, 600)},
+        {"1280x1024 at 200 %", QSize(640, 512), QSize(600, 512)},
+        {"1366x768 at 150 %, taskbar at the bottom", QSize(910, 490), QSize(600, 490)},
+        {"1920x1080 at 175 %", QSize(1097, 597), QSize(600, 597)},
+        {"a narrow portrait screen", QSize(540, 900), QSize(540, 600)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fittedWindowSize(c.room), c.window) << c.screen;
+    }
+}
+
 TEST_F(StartUp, TheHomeScreenIsTheTextScreen) {
     std::unique_ptr<QWidget> home(makeHomeScreen());
     EXPECT_NE(qobject_cast<UIPageTextMode*>(home.get()), nullptr);

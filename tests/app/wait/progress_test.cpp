@@ -35,28 +35,102 @@ TEST(ProgressStatus, FormatsSizesAndDurations) {
     }
 }
 
+// Reports every 10 ms while bytes move, as the engine gives them, from `now` for `duration` at
+// `bytesPerSecond`; returns the last view and leaves `now` at the end.
+ProgressView work(ProgressStatus& status, FileProgress& p, Clock::time_point& now,
+                  std::chrono::milliseconds duration, std::uint64_t bytesPerSecond) {
+    ProgressView v;
+    for (auto spent = 0ms; spent < duration; spent += 10ms) {
+        now += 10ms;
+        p.bytesDone += bytesPerSecond / 100;
+        v = status.forFiles(p, now);
+    }
+    return v;
+}
+
+// The seconds of "about N s left", or -1 when no time left is shown.
+int secondsLeft(const ProgressView& v) {
+    const qsizetype at = v.status.indexOf(QStringLiteral("about "));
+    if (at < 0) {
+        return -1;
+    }
+    const QStringList words = v.status.mid(at + 6).split(QLatin1Char(' '));
+    if (words.value(1) == QStringLiteral("min")) {
+        return words.value(0).toInt() * 60 + words.value(2).toInt();
+    }
+    return words.value(0).toInt();
+}
+
 TEST(ProgressStatus, FileRunShowsSpeedAndTimeLeftOnceSettledAndSmoothed) {
     ProgressStatus status;
-    const Clock::time_point t0{};
-    FileProgress p{0, 1'000'000'000, 1, 3, "holiday.mov"};
-    ProgressView v = status.forFiles(p, t0);
+    Clock::time_point now{};
+    FileProgress p{0, 1'000'000'000, 1, 2, "holiday.mov"};
+    ProgressView v = status.forFiles(p, now);
     EXPECT_EQ(v.permille, 0);
-    EXPECT_EQ(v.status, QStringLiteral("File 2 of 3: holiday.mov\n0 bytes of 1.00 GB"));
+    EXPECT_EQ(v.status, QStringLiteral("File 2 of 2: holiday.mov\n0 bytes of 1.00 GB"));
 
     // 100 MB/s for half a second: not settled yet, so no speed.
-    p.bytesDone = 50'000'000;
-    v = status.forFiles(p, t0 + 500ms);
+    v = work(status, p, now, 500ms, 100'000'000);
     EXPECT_FALSE(v.status.contains(QStringLiteral("/s")));
-    p.bytesDone = 100'000'000;
-    v = status.forFiles(p, t0 + 1000ms);
+    v = work(status, p, now, 500ms, 100'000'000);
     EXPECT_EQ(v.permille, 100);
     EXPECT_TRUE(v.status.endsWith(QStringLiteral("100 MB/s, about 9 s left")))
         << v.status.toStdString();
 
     // One burst five times faster moves the estimate only part of the way.
-    p.bytesDone = 350'000'000;
-    v = status.forFiles(p, t0 + 1500ms);
+    v = work(status, p, now, 200ms, 500'000'000);
     EXPECT_TRUE(v.status.contains(QStringLiteral("180 MB/s"))) << v.status.toStdString();
+}
+
+// A batch of small and large files: each file begins with a silent key derivation, and a pause
+// follows each file. The bar, the bytes and the time left are the whole batch's; the current
+// file has its own line; and the time left never rises, silences included.
+TEST(ProgressStatus, BatchTimeLeftNeverRisesThroughPausesAndKeyDerivations) {
+    struct File {
+        const char* name;
+        std::uint64_t bytes;
+    };
+    const File files[] = {{"big.mov", 400'000'000},
+                          {"my notes.txt", 300'000},
+                          {"tiny.txt", 10},
+                          {"second.mov", 400'000'000}};
+    std::uint64_t total = 0;
+    for (const File& f : files) {
+        total += f.bytes;
+    }
+    ProgressStatus status;
+    Clock::time_point now{};
+    FileProgress p{0, total, 0, std::size(files), files[0].name};
+    int lastLeft = -1;
+    auto check = [&](const ProgressView& v) {
+        const int left = secondsLeft(v);
+        if (left >= 0 && lastLeft >= 0) {
+            EXPECT_LE(left, lastLeft) << v.status.toStdString();
+        }
+        if (left >= 0) {
+            lastLeft = left;
+        }
+    };
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        p.fileIndex = i;
+        p.fileName = files[i].name;
+        check(status.forFiles(p, now)); // the file starts
+        now += 800ms;                   // its key derivation, silent
+        const std::uint64_t end = p.bytesDone + files[i].bytes;
+        while (p.bytesDone < end) {
+            now += 10ms;
+            p.bytesDone = std::min(end, p.bytesDone + 1'000'000); // 100 MB/s
+            const ProgressView v = status.forFiles(p, now);
+            check(v);
+            EXPECT_TRUE(v.status.startsWith(QStringLiteral("File %1 of 4: %2\n")
+                                                .arg(i + 1)
+                                                .arg(QString::fromLatin1(files[i].name))));
+            EXPECT_TRUE(v.status.contains(QStringLiteral(" of 800 MB"))) << "the batch's bytes";
+        }
+        now += 500ms; // the pause between files, silent
+    }
+    EXPECT_GE(lastLeft, 0);
+    EXPECT_LE(lastLeft, 1);
 }
 
 TEST(ProgressStatus, TextRunNamesTheStage) {

@@ -129,9 +129,9 @@ void DestinationLabel::paintEvent(QPaintEvent* /*event*/) {
                                 kCardCornerRadius);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(QColor::fromRgb(kSeedColour), 2));
+        painter.setPen(QPen(QColor::fromRgb(kFocusRingOnLight), kFocusRingWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardCornerRadius,
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kCardCornerRadius,
                                 kCardCornerRadius);
     }
 

@@ -112,10 +112,10 @@ void FileCard::paintEvent(QPaintEvent* /*event*/) {
     } else if (active) {
         fill = seedTint(0.45, 0.95);
     }
-    painter.setPen(QPen(hasFocus() ? QColor::fromRgb(kSeedColour) : QColor::fromRgb(kBorder),
-                        hasFocus() ? 2 : 1));
+    painter.setPen(QPen(hasFocus() ? QColor::fromRgb(kFocusRingOnLight) : QColor::fromRgb(kBorder),
+                        hasFocus() ? kFocusRingWidth : 1));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardCornerRadius,
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kCardCornerRadius,
                             kCardCornerRadius);
 }
 

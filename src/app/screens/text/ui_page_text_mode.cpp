@@ -4,20 +4,20 @@
 
 #include "screens/password_rows.h"
 #include "screens/screen_input.h"
+#include "screens/text/input_stack.h"
 #include "shell/launcher.h"
 #include "shell/my_app.h"
 #include "shell/resources.h"
 #include "vextrel/secure_bytes.h"
 #include "widgets/labelled_frame.h"
 #include "widgets/line_icons.h"
+#include "widgets/long_text_view.h"
 #include "widgets/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,14 +29,6 @@ namespace {
 const QString kNoTextToEncrypt = QStringLiteral("There is no text in the input field to encrypt.");
 const QString kNoTextToDecrypt = QStringLiteral("There is no text in the input field to decrypt.");
 const QString kAbout = QStringLiteral("about");
-
-// The text as typed: QTextDocument::toPlainText would turn no-break spaces into spaces and line
-// separators into line feeds, changing what gets encrypted.
-QString documentText(const QPlainTextEdit* edit) {
-    QString text = edit->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
 
 QPushButton* makeIconButton(const QString& text, LineIcon icon, const QString& objectName) {
     QPushButton* button = makeButton(text, Tone::Standard, objectName);
@@ -71,7 +63,7 @@ UIPageTextMode::UIPageTextMode(TextScreenOptions options, QWidget* parent)
     frame_.addBand(buildWorkArea(), 1);
     frame_.addFoot(buildFootButtons());
     frame_.setTabChain({clearInputButton_, pasteButton_, clearOutputButton_, copyButton_,
-                        input_.edit, output_.edit});
+                        input_.input->editor(), input_.input->viewer(), output_.output});
     redraw();
     launcher(this, common_, options_.seams);
 }
@@ -81,28 +73,31 @@ UIPageTextMode::~UIPageTextMode() = default;
 UIPageTextMode::TextField UIPageTextMode::buildTextField(bool editable, const QString& text,
                                                          const QString& label) {
     auto* frame = new LabelledFrame(label);
-    auto* edit = new QPlainTextEdit;
-    edit->setFrameShape(QFrame::NoFrame);
-    edit->setAccessibleName(label);
-    // Tab moves on to the next control, so the keyboard can leave the field.
-    edit->setTabChangesFocus(true);
-    edit->setReadOnly(!editable);
-    if (!editable) {
-        // Still reachable from the keyboard, to select and read the result.
-        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    TextField field{frame, nullptr, nullptr};
+    if (editable) {
+        field.input = new InputStack(label);
+        field.input->setText(text);
+        frame->content()->addWidget(field.input);
+        return field;
     }
-    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    edit->setPlainText(text);
-    frame->content()->addWidget(edit);
-    return {frame, edit};
+    // Read-only, yet reachable from the keyboard to select and read the result. A ciphertext
+    // of millions of characters is one line; the view lays out only what it draws.
+    field.output = new LongTextView;
+    field.output->setFrameShape(QFrame::NoFrame);
+    field.output->setAccessibleName(label);
+    field.output->setPlainText(text);
+    frame->content()->addWidget(field.output);
+    return field;
 }
 
-UIPageTextMode::TextField UIPageTextMode::buildTextFieldHiero(const QString& text) {
-    TextField field = buildTextField(false, text, kOutputLabel);
-    QFont hieroglyphs = field.edit->font();
-    hieroglyphs.setFamilies({QString::fromLatin1(kHieroglyphFamily)});
-    field.edit->setFont(hieroglyphs);
-    return field;
+void UIPageTextMode::drawOutputInHieroglyphs(bool hieroglyphs) {
+    if (hieroglyphs) {
+        QFont font = output_.output->font();
+        font.setFamilies({QString::fromLatin1(kHieroglyphFamily)});
+        output_.output->setFont(font);
+    } else {
+        output_.output->setFont(QFont());
+    }
 }
 
 QWidget* UIPageTextMode::buildActionButtons() {
@@ -114,10 +109,16 @@ QWidget* UIPageTextMode::buildActionButtons() {
                                         QStringLiteral("clearOutputButton"));
     copyButton_ =
         makeIconButton(QStringLiteral("Copy"), LineIcon::Copy, QStringLiteral("copyButton"));
-    connect(clearInputButton_, &QPushButton::clicked, this, [this] { input_.edit->clear(); });
+    connect(clearInputButton_, &QPushButton::clicked, this, [this] { input_.input->clear(); });
     connect(pasteButton_, &QPushButton::clicked, this, &UIPageTextMode::pasteInput);
     connect(clearOutputButton_, &QPushButton::clicked, this, [this] { setOutput({}); });
     connect(copyButton_, &QPushButton::clicked, this, &UIPageTextMode::copyOutput);
+    copiedTimer_.setSingleShot(true);
+    copiedTimer_.setInterval(kCopiedMilliseconds);
+    connect(&copiedTimer_, &QTimer::timeout, this, [this] {
+        copyButton_->setText(QStringLiteral("Copy"));
+        copyButton_->setAccessibleDescription({});
+    });
 
     auto* band = new QWidget;
     band->setObjectName(QStringLiteral("actionButtons"));
@@ -134,10 +135,11 @@ QWidget* UIPageTextMode::buildActionButtons() {
 QWidget* UIPageTextMode::buildWorkArea() {
     input_ = buildTextField(true, {}, kInputLabel);
     input_.frame->setObjectName(QStringLiteral("inputFrame"));
-    input_.edit->setObjectName(QStringLiteral("inputField"));
+    input_.input->editor()->setObjectName(QStringLiteral("inputField"));
     output_ = buildTextField(false, {}, kOutputLabel);
     output_.frame->setObjectName(QStringLiteral("outputFrame"));
-    output_.edit->setObjectName(QStringLiteral("outputField"));
+    output_.output->setObjectName(QStringLiteral("outputField"));
+    output_.output->setCopyHandler([this](const QString& text) { copyText(text); });
 
     auto* divider = new QFrame;
     divider->setObjectName(QStringLiteral("divider"));
@@ -145,18 +147,13 @@ QWidget* UIPageTextMode::buildWorkArea() {
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
 
-    // The output sits in a slot of its own, so that a redraw can put a rebuilt field there.
-    outputSlot_ = new QVBoxLayout;
-    outputSlot_->setContentsMargins(0, 0, 0, 0);
-    outputSlot_->addWidget(output_.frame);
-
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("workArea"));
     QHBoxLayout* row = makeRow();
     area->setLayout(row);
     row->addWidget(input_.frame, 1);
     row->addWidget(divider);
-    row->addLayout(outputSlot_, 1);
+    row->addWidget(output_.frame, 1);
     return area;
 }
 
@@ -180,12 +177,12 @@ void UIPageTextMode::showEvent(QShowEvent* event) {
     // The user can start typing at once.
     if (!focusedOnce_) {
         focusedOnce_ = true;
-        input_.edit->setFocus(Qt::OtherFocusReason);
+        input_.input->currentWidget()->setFocus(Qt::OtherFocusReason);
     }
 }
 
 QString UIPageTextMode::inputField() const {
-    return documentText(input_.edit);
+    return input_.input->text();
 }
 
 QString UIPageTextMode::outputField() const {
@@ -197,7 +194,7 @@ bool UIPageTextMode::obscurePasswords() const {
 }
 
 bool UIPageTextMode::drawsHieroglyphs() const {
-    return output_.edit->font().families().value(0) == QLatin1String(kHieroglyphFamily);
+    return output_.output->font().families().value(0) == QLatin1String(kHieroglyphFamily);
 }
 
 void UIPageTextMode::redraw() {
@@ -206,86 +203,81 @@ void UIPageTextMode::redraw() {
 
     // A ciphertext is one long word: it fills every line instead of breaking at its "/"
     // and "+" signs into ragged lines.
-    output_.edit->setWordWrapMode(lastRunEncrypted_ ? QTextOption::WrapAnywhere
-                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    output_.output->setWrap(lastRunEncrypted_ ? LongTextView::Wrap::anywhere
+                                              : LongTextView::Wrap::atWordBoundaryOrAnywhere);
 
     const bool hieroglyphs = hieroglyphsLabel_.contains(QLatin1String("on")) && lastRunEncrypted_;
-    if (hieroglyphs == drawsHieroglyphs()) {
-        return;
+    if (hieroglyphs != drawsHieroglyphs()) {
+        // Only the drawing changes; the view shows the same text from the top.
+        drawOutputInHieroglyphs(hieroglyphs);
     }
-    // The output field is rebuilt in the other drawing; it shows the same text from the top.
-    TextField rebuilt = hieroglyphs ? buildTextFieldHiero(outputField_)
-                                    : buildTextField(false, outputField_, kOutputLabel);
-    rebuilt.frame->setObjectName(QStringLiteral("outputFrame"));
-    rebuilt.edit->setObjectName(QStringLiteral("outputField"));
-    rebuilt.edit->setWordWrapMode(output_.edit->wordWrapMode());
-    TextField old = output_;
-    old.frame->setObjectName({});
-    old.edit->setObjectName({});
-    // The layout hands back the item that held the old field; it is ours to delete.
-    delete outputSlot_->replaceWidget(old.frame, rebuilt.frame);
-    rebuilt.frame->show();
-    output_ = rebuilt;
-    QWidget::setTabOrder(input_.edit, output_.edit);
-    QWidget::setTabOrder(output_.edit, frame_.passwordRows()->passwordEdit());
-    old.frame->hide();
-    old.frame->deleteLater();
 }
 
 void UIPageTextMode::setOutput(const QString& text) {
     outputField_ = text;
-    output_.edit->setPlainText(text);
+    output_.output->setPlainText(text);
 }
 
 void UIPageTextMode::run(Direction kind) {
-    std::string input = trimmedScreenText(inputField());
+    // Only whether anything is left after trimming is decided here; the trimming and the
+    // UTF-8 form of a text of millions of characters are made on the worker.
+    const QString input = inputField();
     const QString& missingInput = kind == Direction::encrypt ? kNoTextToEncrypt : kNoTextToDecrypt;
     std::string password;
-    if (!frame_.admit(kind, input.empty() ? missingInput : QString(), password)) {
+    if (!frame_.admit(kind, isBlankScreenText(input) ? missingInput : QString(), password)) {
         return;
     }
-    TextArguments arguments{passwordGearbox_.basicPasswordHash(password), std::move(input)};
+    SecureBytes passwordHash = passwordGearbox_.basicPasswordHash(password);
     secureWipe(password.data(), password.size());
 
     ++runNumber_;
     setOutput({});
     lastRunEncrypted_ = kind == Direction::encrypt;
     redraw();
-    // The worker gets its own engine and argument list; nothing is shared while it runs. Its
-    // progress reaches the wait screen as queued signals.
+    // The worker gets its own engine and argument list; nothing is shared while it runs (the
+    // input is an implicitly shared copy, which the screen never writes to). Its progress
+    // reaches the wait screen as queued signals.
     TextEngine engine = engine_;
     const std::shared_ptr<ProgressRelay> relay = connectProgress(this);
     engine.setProgressObserver(ProgressRelay::textObserver(relay, kind == Direction::encrypt));
-    frame_.start<TextResult>(
+    frame_.start<RunResult>(
         kind, relay,
-        [engine = std::move(engine), arguments = std::move(arguments), entry = options_.engineEntry,
-         kind]() mutable { return entry(engine, arguments, kind); },
-        TextResult{kWorkerFailed.toStdString()},
-        [this, kind](const TextResult& result) { finishRun(kind, result); });
+        [engine = std::move(engine), passwordHash = std::move(passwordHash), input,
+         entry = options_.engineEntry, kind]() mutable {
+            TextArguments arguments{std::move(passwordHash), trimmedScreenText(input)};
+            return prepareResult(entry(engine, arguments, kind));
+        },
+        RunResult{TextOutcome::Kind::message, kWorkerFailed, false},
+        [this, kind](const RunResult& result) { finishRun(kind, result); });
 }
 
-void UIPageTextMode::finishRun(Direction kind, const TextResult& result) {
+UIPageTextMode::RunResult UIPageTextMode::prepareResult(const TextResult& result) {
     const TextOutcome outcome = readTextResult(result);
+    return {outcome.kind, fromCore(outcome.text), result.empty()};
+}
+
+void UIPageTextMode::finishRun(Direction kind, const RunResult& result) {
     if (kind == Direction::encrypt) {
         // A fresh ciphertext is the second entry whatever the first says.
-        if (outcome.carriesText()) {
-            setOutput(fromCore(outcome.text));
-        } else if (!result.empty()) {
-            common_.messageUser(fromCore(outcome.text), this);
+        if (result.kind == TextOutcome::Kind::success || result.kind == TextOutcome::Kind::fail ||
+            result.kind == TextOutcome::Kind::otherVerdict) {
+            setOutput(result.text);
+        } else if (!result.empty) {
+            common_.messageUser(result.text, this);
         }
         return;
     }
-    switch (outcome.kind) {
+    switch (result.kind) {
     case TextOutcome::Kind::message:
-        common_.messageUser(fromCore(outcome.text), this);
+        common_.messageUser(result.text, this);
         break;
     case TextOutcome::Kind::success:
-        setOutput(fromCore(outcome.text));
+        setOutput(result.text);
         break;
     case TextOutcome::Kind::fail:
         // The caution comes first; the doubtful text follows once it has been read.
         common_.messageUserTextDecryptFail(
-            this, [guard = QPointer<UIPageTextMode>(this), text = fromCore(outcome.text)] {
+            this, [guard = QPointer<UIPageTextMode>(this), text = result.text] {
                 if (guard != nullptr) {
                     guard->showDoubtfulText(text);
                 }
@@ -310,14 +302,23 @@ void UIPageTextMode::showDoubtfulText(const QString& text) {
 void UIPageTextMode::pasteInput() {
     const std::optional<QString> text = options_.seams.readClipboardText();
     if (text.has_value() && !text->isEmpty()) {
-        input_.edit->setPlainText(*text);
+        input_.input->setText(*text);
     }
 }
 
 void UIPageTextMode::copyOutput() {
     if (!outputField_.isEmpty()) {
-        options_.seams.writeClipboardText(outputField_);
+        copyText(outputField_);
     }
+}
+
+void UIPageTextMode::copyText(const QString& text) {
+    // A ciphertext is safe to keep; a decrypted text is kept out of clipboard history.
+    options_.seams.writeClipboardText(text, !lastRunEncrypted_);
+    // A brief sign that it worked, in place of a dialog.
+    copyButton_->setText(kCopied);
+    copyButton_->setAccessibleDescription(QStringLiteral("Copied to the clipboard"));
+    copiedTimer_.start();
 }
 
 void UIPageTextMode::flipHieroglyphs() {

@@ -6,18 +6,19 @@
 #include "vextrel/text_engine.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
 #include <functional>
 
-class QPlainTextEdit;
 class QPushButton;
-class QVBoxLayout;
 
 namespace vextrel {
 
+class InputStack;
 class LabelledFrame;
+class LongTextView;
 
 // Calls the engine entry of a run. The worker calls it on its own copies of the engine and
 // the argument list.
@@ -46,6 +47,9 @@ public:
     inline static const QString kInputLabel = QStringLiteral("Input Text");
     inline static const QString kOutputLabel = QStringLiteral("Output Text (Read-Only)");
     inline static const QString kWorkerFailed = QStringLiteral("Error getting going.");
+    // What "Copy" reads for a moment after it has copied.
+    inline static const QString kCopied = QStringLiteral("Copied");
+    static constexpr int kCopiedMilliseconds = 1500;
     // How long the doubtful text of a failed check waits after the caution is closed.
     static constexpr int kDoubtfulTextDelayMilliseconds = 300;
 
@@ -65,13 +69,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A field in its outlined frame: the input (editable) or the output (read-only).
     struct TextField {
         LabelledFrame* frame;
-        QPlainTextEdit* edit;
+        InputStack* input;
+        LongTextView* output;
     };
 
     TextField buildTextField(bool editable, const QString& text, const QString& label);
-    TextField buildTextFieldHiero(const QString& text);
+    // The hieroglyph rule's drawing: the output in the "vextrel_h" family or the main font.
+    void drawOutputInHieroglyphs(bool hieroglyphs);
     QWidget* buildActionButtons();
     QWidget* buildWorkArea();
     QList<QPushButton*> buildFootButtons();
@@ -79,11 +86,21 @@ private:
     void setOutput(const QString& text);
 
     void run(Direction kind);
-    void finishRun(Direction kind, const TextResult& result);
+    // A run's result as the screen uses it, made on the worker: converting a text of millions
+    // of characters is work the interface thread must not do.
+    struct RunResult {
+        TextOutcome::Kind kind = TextOutcome::Kind::malformed;
+        // The text, or the message; empty for a result list without entries.
+        QString text;
+        bool empty = true;
+    };
+    static RunResult prepareResult(const TextResult& result);
+    void finishRun(Direction kind, const RunResult& result);
     void showDoubtfulText(const QString& text);
 
     void pasteInput();
     void copyOutput();
+    void copyText(const QString& text);
     void flipHieroglyphs();
     void openAbout();
     void openFilesScreen();
@@ -105,9 +122,9 @@ private:
     QPushButton* pasteButton_ = nullptr;
     QPushButton* clearOutputButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;
+    QTimer copiedTimer_;
     TextField input_{};
     TextField output_{};
-    QVBoxLayout* outputSlot_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QPushButton* filesButton_ = nullptr;
     QPushButton* hieroglyphsButton_ = nullptr;

@@ -3,13 +3,17 @@
 #include "screens/home_screen.h"
 #include "screens/password_rows.h"
 #include "screens/screen_fixture.h"
+#include "screens/text/input_stack.h"
 #include "screens/text/ui_page_text_mode.h"
 #include "shell/resources.h"
 #include "shell/start_up.h"
 #include "widgets/labelled_frame.h"
+#include "widgets/long_text_view.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -63,12 +67,16 @@ protected:
         options.engineEntry = probeEntry(probe_);
         options.seams.exitProcess = [this](int status) { exits_.push_back(status); };
         options.seams.readClipboardText = [this] { return clipboard_; };
-        options.seams.writeClipboardText = [this](const QString& text) { clipboard_ = text; };
+        options.seams.writeClipboardText = [this](const QString& text, bool sensitive) {
+            clipboard_ = text;
+            copiedSensitive_ = sensitive;
+        };
         return options;
     }
 
     QPlainTextEdit* inputEdit() const { return find<QPlainTextEdit>("inputField"); }
-    QPlainTextEdit* outputEdit() const { return find<QPlainTextEdit>("outputField"); }
+    LongTextView* outputEdit() const { return find<LongTextView>("outputField"); }
+    LongTextView* largeInputView() const { return find<LongTextView>("largeInputView"); }
     QLineEdit* passwordEdit() const { return find<QLineEdit>("passwordField"); }
     QLineEdit* checkEdit() const { return find<QLineEdit>("passwordCheckField"); }
 
@@ -79,6 +87,7 @@ protected:
     }
 
     std::optional<QString> clipboard_;
+    bool copiedSensitive_ = false;
 };
 
 TEST_F(TextScreen, StartsEmptyWithItsLabelsAndThePasswordsHidden) {
@@ -430,8 +439,9 @@ TEST_F(TextScreen, HieroglyphsDrawOnlyEncryptedOutputWhileTheToggleIsOn) {
     EXPECT_EQ(outputEdit()->toPlainText(), cipher);
     click(button("copyButton"));
     EXPECT_EQ(clipboard_, cipher);
+    EXPECT_FALSE(copiedSensitive_) << "a ciphertext is safe to keep";
 
-    // The rebuilt field keeps its place in the tab order.
+    // The field keeps its place in the tab order.
     inputEdit()->setFocus();
     QTest::keyClick(inputEdit(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), outputEdit());
@@ -484,12 +494,110 @@ TEST_F(TextScreen, PasteReplacesTheWholeInputAndCopyTakesTheWholeOutput) {
     run("decryptButton");
     click(button("copyButton"));
     EXPECT_EQ(clipboard_, plain);
+    EXPECT_TRUE(copiedSensitive_) << "a decrypted text is kept out of clipboard history";
+    EXPECT_EQ(button("copyButton")->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(waitUntil([this] { return button("copyButton")->text() == "Copy"; }));
 
     click(button("clearOutputButton"));
     EXPECT_TRUE(screen()->outputField().isEmpty());
     EXPECT_TRUE(outputEdit()->toPlainText().isEmpty());
     click(button("clearInputButton"));
     EXPECT_TRUE(screen()->inputField().isEmpty());
+}
+
+// A text too large for the editor (millions of characters, or a ciphertext's one long line)
+// is shown read-only in the large-text view, exactly as given, whichever way it arrives; a run
+// takes it whole, and "Clear Input" brings the editor back.
+TEST_F(TextScreen, ALargeTextIsShownReadOnlyAndRunsWhole) {
+    const QString longLine(InputStack::kLongLineUnits + 1, QLatin1Char('A'));
+    const QString manyLines =
+        QStringLiteral("word\n").repeated(InputStack::kLargeTextUnits / 5 + 1);
+    const QString justBelow(InputStack::kLongLineUnits, QLatin1Char('B'));
+    struct Case {
+        const char* name;
+        QString text;
+        bool large;
+    };
+    const Case cases[] = {{"one long line", longLine, true},
+                          {"many short lines", manyLines, true},
+                          {"a line just below the limit", justBelow, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard_ = c.text;
+        click(button("pasteButton"));
+        EXPECT_EQ(screen()->inputField(), c.text);
+        EXPECT_EQ(largeInputView()->isVisible(), c.large);
+        EXPECT_EQ(inputEdit()->isVisible(), !c.large);
+        click(button("clearInputButton"));
+        EXPECT_TRUE(screen()->inputField().isEmpty());
+        EXPECT_TRUE(inputEdit()->isVisible());
+    }
+
+    // The keyboard's paste into the editor: what the result would be, with the text around the
+    // cursor kept.
+    inputEdit()->setPlainText(QStringLiteral("[]"));
+    QTextCursor cursor = inputEdit()->textCursor();
+    cursor.setPosition(1);
+    inputEdit()->setTextCursor(cursor);
+    inputEdit()->setFocus();
+    QGuiApplication::clipboard()->setText(longLine);
+    inputEdit()->paste();
+    EXPECT_EQ(screen()->inputField(), QLatin1Char('[') + longLine + QLatin1Char(']'));
+    EXPECT_TRUE(largeInputView()->isVisible());
+    EXPECT_TRUE(largeInputView()->hasFocus()) << "the focus follows the text";
+
+    fill({}, QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    clipboard_ = QStringLiteral("  \n") + longLine + QStringLiteral(" ");
+    click(button("pasteButton"));
+    run("encryptButton");
+    ASSERT_EQ(probe_->callCount(), 1U);
+    EXPECT_EQ(probe_->call(0).text, longLine.toStdString()) << "trimmed on the worker";
+}
+
+// The output view: the whole text, in lines no wider than the view, each character in exactly
+// one line; selected and copied by the keyboard through the screen's clipboard.
+TEST_F(TextScreen, TheOutputViewBreaksAnyTextIntoLinesAndCopiesItsSelection) {
+    const QString plain = QStringLiteral("short\n\n") +
+                          QStringLiteral("a few words that wrap at their spaces ").repeated(40) +
+                          QString(3000, QLatin1Char('x')) + QStringLiteral("\nGrüße 😀 end");
+    probe_->answer = answerWith({"success", plain.toStdString()});
+    fill(QStringLiteral("cipher"), QStringLiteral("abcdefgh"), {});
+    run("decryptButton");
+    LongTextView* view = outputEdit();
+    ASSERT_TRUE(waitUntil([view] { return view->isLaidOut(); }));
+    EXPECT_EQ(view->toPlainText(), plain);
+    EXPECT_GT(view->lineCount(), 40);
+    for (int offset : {0, 7, 100, 1500, 4000, static_cast<int>(plain.size()) - 1}) {
+        const QRect rect = view->characterRect(offset);
+        EXPECT_GE(rect.left(), 0) << offset;
+        EXPECT_LE(rect.right(), view->viewport()->width()) << offset;
+    }
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->selectedText(), plain);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard_, plain);
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("sh"));
+}
+
+// What the product's clipboard seam writes, read back from the clipboard: a decrypted text
+// carries the mark that keeps it out of clipboard managers, a ciphertext does not.
+TEST(ClipboardMarks, ADecryptedTextIsMarkedSecretAndACiphertextIsNot) {
+    const PlatformSeams seams;
+    for (const bool sensitive : {true, false}) {
+        seams.writeClipboardText(QStringLiteral("the text"), sensitive);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text(), QStringLiteral("the text"));
+        EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")),
+                  sensitive ? QByteArray("secret") : QByteArray())
+            << sensitive;
+    }
 }
 
 // What a run does with each shape of result list.
