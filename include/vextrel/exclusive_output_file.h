@@ -62,9 +62,13 @@ public:
     bool remove(const std::filesystem::path& name) const noexcept;
 
 #ifdef _WIN32
-    void* handle() const { return handle_; }
+    void* handle() const {
+        return handle_;
+    }
 #else
-    int descriptor() const { return fd_; }
+    int descriptor() const {
+        return fd_;
+    }
 #endif
 
 private:

@@ -370,8 +370,7 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
             settled_ = handedToWriteback_;
         }
         ::sync_file_range(fd_, static_cast<off_t>(handedToWriteback_),
-                          static_cast<off_t>(written_ - handedToWriteback_),
-                          SYNC_FILE_RANGE_WRITE);
+                          static_cast<off_t>(written_ - handedToWriteback_), SYNC_FILE_RANGE_WRITE);
         handedToWriteback_ = written_;
     }
 #endif

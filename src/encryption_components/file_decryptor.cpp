@@ -5,9 +5,9 @@
 #include "file_format.h"
 #include "input_file.h"
 #include "result_lines.h"
-#include "temporary_output.h"
 #include "seed_field.h"
 #include "stream_generations.h"
+#include "temporary_output.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
@@ -40,14 +40,13 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
             throw std::runtime_error("the write folder is no longer at its path");
         }
         const InputFile file(input);
-        const bool passed = decryptInto(passwordHash, file,
-                                        [&]() -> OutputStream& {
-                                            output.emplace(folder, targetName,
-                                                           options_.wrapOutput,
-                                                           options_.flushToDevice);
-                                            return output->stream();
-                                        },
-                                        progress);
+        const bool passed = decryptInto(
+            passwordHash, file,
+            [&]() -> OutputStream& {
+                output.emplace(folder, targetName, options_.wrapOutput, options_.flushToDevice);
+                return output->stream();
+            },
+            progress);
         // A file that fails its check is published all the same: the user may need what it
         // holds, and the line says what it is.
         if (output->publish() == WriteFolder::Publication::nameTaken) {

@@ -4,9 +4,9 @@
 #include "file_format.h"
 #include "input_file.h"
 #include "result_lines.h"
-#include "temporary_output.h"
 #include "seed_field.h"
 #include "stream_generations.h"
+#include "temporary_output.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
@@ -28,13 +28,13 @@ std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
             throw std::runtime_error("the write folder is no longer at its path");
         }
         const InputFile file(input);
-        encryptInto(passwordHash, file,
-                    [&]() -> OutputStream& {
-                        output.emplace(folder, targetName, options_.wrapOutput,
-                                       options_.flushToDevice);
-                        return output->stream();
-                    },
-                    progress);
+        encryptInto(
+            passwordHash, file,
+            [&]() -> OutputStream& {
+                output.emplace(folder, targetName, options_.wrapOutput, options_.flushToDevice);
+                return output->stream();
+            },
+            progress);
         if (output->publish() == WriteFolder::Publication::nameTaken) {
             return targetExistsLine(Direction::encrypt, target);
         }

@@ -183,10 +183,9 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
             progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
         }
         bool ranChunkFunction = false;
-        std::string line = stopRequested()
-                               ? cancelledLine(input)
-                               : checkAndRun(hash, *direction, input, folder, progress,
-                                             ranChunkFunction);
+        std::string line = stopRequested() ? cancelledLine(input)
+                                           : checkAndRun(hash, *direction, input, folder, progress,
+                                                         ranChunkFunction);
         useNativeSeparators(line);
         lines.push_back(std::move(line));
         if (progress != nullptr) {
@@ -202,10 +201,9 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     return lines;
 }
 
-std::string FileEngine::checkAndRun(std::span<const std::uint8_t> passwordHash,
-                                    Direction direction, const fs::path& input,
-                                    const WriteFolder& folder, BatchProgress* progress,
-                                    bool& ranChunkFunction) const {
+std::string FileEngine::checkAndRun(std::span<const std::uint8_t> passwordHash, Direction direction,
+                                    const fs::path& input, const WriteFolder& folder,
+                                    BatchProgress* progress, bool& ranChunkFunction) const {
     const std::string shown = displayPath(input);
     const std::string extension(kEncryptedExtension);
     std::string line;

@@ -109,7 +109,6 @@ struct BrokenCase {
     const char* name;
     std::size_t keep;    // bytes of a good file kept (0: all)
     bool spoilSeedField; // first 64 bytes unmask to malformed UTF-8
-    bool outputRemains;  // an empty output file stays behind
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) {
@@ -133,20 +132,18 @@ TEST_P(BrokenFile, GivesTheProcessFailedLine) {
     const fs::path input = writeEncrypted(std::string(c.name) + ".vextrel", file);
     const fs::path target = out() / c.name;
     EXPECT_EQ(decrypt(input, target), decryptFailedLine(input));
-    EXPECT_EQ(fs::exists(target), c.outputRemains);
-    if (c.outputRemains) {
-        EXPECT_EQ(fs::file_size(target), 0u);
-    }
+    // Nothing under the final name, and no empty output under any other.
+    EXPECT_TRUE(fs::is_empty(out()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BrokenFile,
-    ::testing::Values(BrokenCase{"sixty_three_bytes", 63, false, false},
-                      BrokenCase{"seed_field_not_utf8", 0, true, false},
-                      BrokenCase{"just_the_seed_field", 64, false, true},
-                      BrokenCase{"ends_inside_the_lead_in", 64 + 30, false, true},
-                      BrokenCase{"ends_right_after_the_lead_in", 64 + 45, false, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenFile,
+                         ::testing::Values(BrokenCase{"sixty_three_bytes", 63, false},
+                                           BrokenCase{"seed_field_not_utf8", 0, true},
+                                           BrokenCase{"just_the_seed_field", 64, false},
+                                           BrokenCase{"ends_inside_the_lead_in", 64 + 30, false},
+                                           BrokenCase{"ends_right_after_the_lead_in", 64 + 45,
+                                                      false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The padding length is taken as it comes: 255, more than a writer ever uses, is read past
 // when the file holds it, and fails the file when it does not.
@@ -161,7 +158,7 @@ TEST_F(FileDecryptor, APaddingLengthOf255IsTakenAsItComes) {
     const fs::path cutInput = writeEncrypted("cut.vextrel", cut);
     const fs::path cutTarget = out() / "cut";
     EXPECT_EQ(decrypt(cutInput, cutTarget), decryptFailedLine(cutInput));
-    EXPECT_EQ(fs::file_size(cutTarget), 0u);
+    EXPECT_FALSE(fs::exists(cutTarget));
 }
 
 // Random bytes almost never unmask to a well-formed seed field: no output is made. Behind a
