@@ -42,16 +42,14 @@ protected:
         }
         return pid;
     }
-    // Waits (a minute at most) until an unfinished output in folder holds bytes.
+    // Waits (a minute at most) until the unfinished output of big.bin holds bytes.
     static bool unfinishedOutputHoldsBytes(const fs::path& folder) {
+        const fs::path unfinished = folder / ".big.bin.vextrel.vextrel-partial";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                const std::string name = entry.path().filename().string();
-                std::error_code ec;
-                if (name.ends_with(".vextrel-partial") && fs::file_size(entry.path(), ec) > 0) {
-                    return true;
-                }
+            std::error_code ec;
+            if (fs::file_size(unfinished, ec) > 0 && !ec) {
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
