@@ -103,11 +103,15 @@ void reportAgainstReference(benchmark::State& state, double seconds, double gene
     state.counters["goal"] = 1.20;
 }
 
+// With flush=1 (the product's way) each output's bytes reach the device before it is published;
+// flush=0 leaves them to the system, to show what the flush costs.
 void bigFile(benchmark::State& state) {
     const bool decrypt = state.range(0) == 1;
     BenchFiles& files = BenchFiles::get();
     referenceSeconds();
-    FileEngine engine;
+    FileEngineOptions options;
+    options.flushToDevice = state.range(1) == 1;
+    const FileEngine engine(options);
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -132,9 +136,11 @@ void bigFile(benchmark::State& state) {
 }
 BENCHMARK(bigFile)
     ->Name("file/1GiB")
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("decrypt")
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->ArgNames({"decrypt", "flush"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
