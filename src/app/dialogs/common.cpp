@@ -214,8 +214,8 @@ WaitScreen* Common::showWait(QWidget* context, const QString& mode,
     QList<QPushButton*> actions;
     QPushButton* cancel = nullptr;
     if (onCancel) {
-        cancel =
-            makeButton(QStringLiteral("Cancel"), Tone::Blue, QStringLiteral("waitCancelButton"));
+        cancel = makeButton(QStringLiteral("Cancel"), Tone::Standard,
+                            QStringLiteral("waitCancelButton"));
         actions.append(cancel);
         QObject::connect(cancel, &QPushButton::clicked, cancel,
                          [cancel, onCancel = std::move(onCancel)] {
