@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vextrel {
@@ -72,7 +74,10 @@ public:
 private:
     BenchFiles() {
         const char* dir = std::getenv("VEXTREL_BENCH_DIR");
-        root_ = (dir != nullptr ? fs::path(dir) : fs::temp_directory_path()) / "vextrel-file-bench";
+        // A folder of this run's own: two runs on one machine must not replace each other's
+        // files while they are read.
+        root_ = (dir != nullptr ? fs::path(dir) : fs::temp_directory_path()) /
+                ("vextrel-file-bench-" + std::to_string(std::random_device{}()));
         fs::remove_all(root_);
         fs::create_directories(root_);
         hash_ = Gearbox().basicPasswordHash(std::string_view("benchmark password"));
