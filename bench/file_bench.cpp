@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vextrel {
@@ -72,7 +74,10 @@ public:
 private:
     BenchFiles() {
         const char* dir = std::getenv("VEXTREL_BENCH_DIR");
-        root_ = (dir != nullptr ? fs::path(dir) : fs::temp_directory_path()) / "vextrel-file-bench";
+        // A folder of this run's own: two runs on one machine must not replace each other's
+        // files while they are read.
+        root_ = (dir != nullptr ? fs::path(dir) : fs::temp_directory_path()) /
+                ("vextrel-file-bench-" + std::to_string(std::random_device{}()));
         fs::remove_all(root_);
         fs::create_directories(root_);
         hash_ = Gearbox().basicPasswordHash(std::string_view("benchmark password"));
@@ -104,6 +109,8 @@ void reportAgainstReference(benchmark::State& state, double seconds, double gene
 }
 
 // state.range(1): the chain kernel, 0 the one measured at start, 1 two threads, 2 paired.
+// state.range(2): with flush=1 (the product's way) each output's bytes reach the device before
+// it is published; flush=0 leaves them to the system, to show what the flush costs.
 void bigFile(benchmark::State& state) {
     const bool decrypt = state.range(0) == 1;
     BenchFiles& files = BenchFiles::get();
@@ -116,6 +123,7 @@ void bigFile(benchmark::State& state) {
         return;
     }
     state.SetLabel(chainKernelName(resolveChainKernel(options.chainKernel)));
+    options.flushToDevice = state.range(2) == 1;
     const FileEngine engine(options);
     double seconds = 0;
     for (auto _ : state) {
@@ -141,8 +149,16 @@ void bigFile(benchmark::State& state) {
 }
 BENCHMARK(bigFile)
     ->Name("file/1GiB")
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->ArgNames({"decrypt", "kernel"})
+    // Each kernel the product's way, then the measured one without the flush.
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 2, 1})
+    ->Args({1, 2, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->ArgNames({"decrypt", "kernel", "flush"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -39,7 +39,8 @@ Expected readByTheFormat(std::span<const std::uint8_t> file) {
     if (!isValidUtf8(seed)) {
         return {Expected::processFailed, false, {}};
     }
-    Expected failedAfterOpen{Expected::processFailed, true, {}};
+    // The output was opened but holds nothing: it is removed, and nothing has the final name.
+    Expected failedAfterOpen{Expected::processFailed, false, {}};
     if (file.size() == 64) {
         return failedAfterOpen;
     }
@@ -109,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     FUZZ_CHECK(fs::exists(target) == expected.outputExists);
+    // A file whose decryption failed before any byte was written leaves no unfinished output.
+    FUZZ_CHECK(!fs::exists(target.parent_path() / temporaryNameFor(target.filename(), 1)));
     if (expected.outputExists) {
         FUZZ_CHECK(test::readFile(target) == expected.output);
         fs::remove(target);

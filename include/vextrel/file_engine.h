@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vextrel/direction.h"
 #include "vextrel/exclusive_output_file.h"
 #include "vextrel/file_progress.h"
 #include "vextrel/gearbox.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace vextrel {
+
+class InputFile;
 
 // The argument list of a file batch. manager() leaves it emptied, with every byte of the
 // password hash overwritten with zero.
@@ -59,8 +63,15 @@ struct FileEngineOptions {
     // How both kinds of stream of a generation are derived: by default whichever of two threads
     // or the paired vector kernel this processor runs faster. Tests pick each in turn.
     ChainKernel chainKernel = ChainKernel::measured;
-    // Creates each output; the default creates it exclusively.
-    OutputOpener openOutput = openExclusiveOutput;
+    // Puts a fault between the engine and each output it writes (tests only); none by default.
+    OutputWrapper wrapOutput;
+    // Whether each output's bytes reach the device before it is published. Only benchmarks turn
+    // it off, to measure what it costs.
+    bool flushToDevice = true;
+    // Asked often while a batch runs (several times a second, from the thread that runs it):
+    // once it says yes, the file under way stops and is removed, and every input not finished
+    // gets its "*Cancelled, not processed: " line. It must not throw.
+    std::function<bool()> stopRequested;
     FileProgressObserver progress;
 };
 
@@ -75,13 +86,15 @@ public:
     // skipped input. Never throws.
     std::vector<std::string> manager(FileBatchArguments& arguments) const;
 
-    // Encrypts input into a new file at target. Returns the "Success: " line or the
-    // "*Encrypt process failed, " line. Never throws.
+    // Encrypts input into a new file at target, written under a temporary name in target's
+    // folder and published under target only when complete. Returns the "Success: " line, the
+    // target-exists line or the "*Encrypt process failed, " line. Never throws.
     std::string chunkEncryptor(std::span<const std::uint8_t> passwordHash,
                                const std::filesystem::path& input,
                                const std::filesystem::path& target) const;
-    // Decrypts an encrypted file into a new file at target. Returns the "Success: ", the
-    // "*FAILURE: " or the "*Decrypt process failed, " line. Never throws.
+    // Decrypts an encrypted file into a new file at target, published as for chunkEncryptor.
+    // Returns the "Success: ", the "*FAILURE: ", the target-exists or the "*Decrypt process
+    // failed, " line. Never throws.
     std::string chunkDecryptor(std::span<const std::uint8_t> passwordHash,
                                const std::filesystem::path& input,
                                const std::filesystem::path& target) const;
@@ -108,20 +121,26 @@ public:
 private:
     std::vector<std::string> runBatch(const FileBatchArguments& arguments) const;
     std::vector<std::string> runVerification(const FileVerifyArguments& arguments) const;
+    std::string checkAndRun(std::span<const std::uint8_t> passwordHash, Direction direction,
+                            const std::filesystem::path& input, const WriteFolder& folder,
+                            BatchProgress* progress, bool& ranChunkFunction) const;
     std::string encryptFile(std::span<const std::uint8_t> passwordHash,
-                            const std::filesystem::path& input, const std::filesystem::path& target,
-                            BatchProgress* progress) const;
+                            const std::filesystem::path& input, const WriteFolder& folder,
+                            const std::filesystem::path& targetName, BatchProgress* progress) const;
     std::string decryptFile(std::span<const std::uint8_t> passwordHash,
-                            const std::filesystem::path& input, const std::filesystem::path& target,
-                            BatchProgress* progress) const;
-    void encryptInto(std::span<const std::uint8_t> passwordHash, const std::filesystem::path& input,
-                     const std::filesystem::path& target, std::optional<OutputStream>& output,
+                            const std::filesystem::path& input, const WriteFolder& folder,
+                            const std::filesystem::path& targetName, BatchProgress* progress) const;
+    void encryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
+                     const std::function<OutputStream&()>& openOutput,
                      BatchProgress* progress) const;
     std::string verifyFile(std::span<const std::uint8_t> passwordHash,
                            const std::filesystem::path& input, BatchProgress* progress) const;
-    bool decryptInto(std::span<const std::uint8_t> passwordHash, const std::filesystem::path& input,
-                     const std::filesystem::path& target, const OutputOpener& openOutput,
-                     std::optional<OutputStream>& output, BatchProgress* progress) const;
+    bool decryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
+                     const std::function<OutputStream&()>& openOutput,
+                     BatchProgress* progress) const;
+    bool stopRequested() const;
+    void throwIfStopped() const;
+    void pauseAfterFile() const;
 
     Gearbox gearbox_;
     FileEngineOptions options_;

@@ -36,6 +36,14 @@ inline constexpr std::string_view kVerifiedLead = "Verified: ";
 inline constexpr std::string_view kEncryptFailedLead = "*Encrypt process failed, ";
 inline constexpr std::string_view kDecryptFailedLead = "*Decrypt process failed, ";
 inline constexpr std::string_view kCheckFailedLead = "*FAILURE: ";
+// An input a cancelled batch did not finish; the one under way when the cancel came also says
+// what became of its unfinished output.
+inline constexpr std::string_view kCancelledLead = "*Cancelled, not processed: ";
+inline constexpr std::string_view kUnfinishedOutputRemoved = " (its unfinished output was removed)";
+inline constexpr std::string_view kUnfinishedOutputRemains = " (its unfinished output remains as ";
+// An input, or its target, that the file system would not let the batch look at; the reason
+// follows the lead, then ": " and the path.
+inline constexpr std::string_view kCannotCheckLead = "*Cannot check, ";
 
 // The password rule's messages, the same on every front.
 inline constexpr std::string_view kPasswordTooShort = "Password cannot be right, min length is 8.";

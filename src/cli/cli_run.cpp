@@ -7,6 +7,7 @@
 #include "line_escaping.h"
 #include "password_prompt.h"
 #include "progress_line.h"
+#include "stop_request.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/direction.h"
 #include "vextrel/file_engine.h"
@@ -207,6 +208,8 @@ int runFiles(const Options& options) {
         progressLine.emplace();
         engineOptions.progress = [&progressLine](const FileProgress& p) { progressLine->show(p); };
     }
+    const StopOnSignal stopOnSignal;
+    engineOptions.stopRequested = [] { return StopOnSignal::requested(); };
     const FileEngine engine(std::move(engineOptions));
     std::vector<std::string> lines;
     if (verify) {

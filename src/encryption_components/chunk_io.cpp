@@ -55,8 +55,7 @@ std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offse
     return done;
 }
 
-ChunkReader::ChunkReader(std::filesystem::path file, std::uint64_t length)
-    : file_(std::move(file)), length_(length) {
+ChunkReader::ChunkReader(const InputFile& file) : file_(file), length_(file.length()) {
     launch({});
 }
 
@@ -72,7 +71,7 @@ void ChunkReader::launch(SecureBytes buffer) {
     pending_ =
         std::async(std::launch::async, [this, offset, count, buffer = std::move(buffer)]() mutable {
             buffer.resize(count);
-            if (count > 0 && readFileRange(file_, offset, count, buffer.data()) != count) {
+            if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
                 throw std::runtime_error("the input file ended early");
             }
             return std::move(buffer);

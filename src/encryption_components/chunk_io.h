@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input_file.h"
 #include "vextrel/exclusive_output_file.h"
 #include "vextrel/secure_bytes.h"
 
@@ -16,12 +17,12 @@ namespace vextrel {
 std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offset,
                           std::size_t count, std::uint8_t* dest);
 
-// Reads bytes [0, length) of a file in chunks of up to kChunkSize, one chunk ahead of the
-// caller, so the disk works while the caller enciphers. Each chunk is its own open, read and
-// close. A chunk that comes up short means the file shrank: that read throws.
+// Reads a file from start to end in chunks of up to kChunkSize, one chunk ahead of the caller,
+// so the disk works while the caller enciphers. Every chunk comes from the one handle the run
+// opened. A chunk that comes up short means the file shrank: that read throws.
 class ChunkReader {
 public:
-    ChunkReader(std::filesystem::path file, std::uint64_t length);
+    explicit ChunkReader(const InputFile& file);
     ~ChunkReader();
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
@@ -33,7 +34,7 @@ public:
 private:
     void launch(SecureBytes buffer);
 
-    std::filesystem::path file_;
+    const InputFile& file_;
     std::uint64_t length_;
     std::uint64_t nextOffset_ = 0;
     std::future<SecureBytes> pending_;

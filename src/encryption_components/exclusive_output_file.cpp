@@ -1,6 +1,6 @@
 #include "vextrel/exclusive_output_file.h"
 
-#include <memory>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -10,11 +10,45 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace vextrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The longest name a folder entry may have, in bytes on POSIX file systems (and at least as
+// many UTF-16 units on Windows).
+constexpr std::size_t kNameMax = 255;
+// Room kept for the leading "." and an attempt number such as ".12345".
+constexpr std::size_t kAttemptRoom = 1 + 6;
+
+} // namespace
+
+fs::path temporaryNameFor(const fs::path& finalName, int attempt) {
+    std::u8string base = finalName.u8string();
+    const std::size_t limit = kNameMax - kAttemptRoom - kPartialMark.size();
+    if (base.size() > limit) {
+        std::size_t cut = limit;
+        // Never end in the middle of a character: back up over continuation bytes.
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        base.resize(cut);
+    }
+    std::u8string name = u8"." + base;
+    if (attempt > 1) {
+        const std::string number = "." + std::to_string(attempt);
+        name.append(number.begin(), number.end());
+    }
+    name.append(kPartialMark.begin(), kPartialMark.end());
+    return fs::path(name);
+}
 
 #ifdef _WIN32
 
@@ -24,17 +58,130 @@ namespace {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
 
+// The path the system resolves an open handle to, for telling where a file really is.
+std::wstring finalPathOf(HANDLE h) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                                  FILE_NAME_NORMALIZED);
+        if (n == 0) {
+            throwLastError("cannot resolve the path of a file");
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(n + 1);
+    }
+}
+
+HANDLE openFolder(const fs::path& path) {
+    // No FILE_SHARE_DELETE: while the batch holds the folder open it cannot be renamed or
+    // removed.
+    return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 } // namespace
 
-ExclusiveOutputFile::ExclusiveOutputFile(const std::filesystem::path& path) {
+WriteFolder::WriteFolder(fs::path path, PublishMethod method)
+    : path_(std::move(path)), method_(method) {
+    HANDLE h = openFolder(path_);
+    if (h == INVALID_HANDLE_VALUE) {
+        throwLastError("cannot open the write folder");
+    }
+    handle_ = h;
+}
+
+WriteFolder::~WriteFolder() {
+    if (handle_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle_));
+    }
+}
+
+bool WriteFolder::stillAtItsPath() const noexcept {
+    HANDLE h = CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION now{};
+    BY_HANDLE_FILE_INFORMATION opened{};
+    const bool same = GetFileInformationByHandle(h, &now) &&
+                      GetFileInformationByHandle(static_cast<HANDLE>(handle_), &opened) &&
+                      now.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+                      now.nFileIndexHigh == opened.nFileIndexHigh &&
+                      now.nFileIndexLow == opened.nFileIndexLow;
+    CloseHandle(h);
+    return same;
+}
+
+bool WriteFolder::holdsFile(const fs::path& name) const {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path_ / name, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        throw std::system_error(ec, "cannot look up a name in the write folder");
+    }
+    return status.type() == fs::file_type::regular;
+}
+
+std::optional<std::uint64_t> WriteFolder::sizeOf(const fs::path& name) const noexcept {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW((path_ / name).c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
+                                              const fs::path& finalName) const {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the final name;
+    // MOVEFILE_WRITE_THROUGH returns only once the new entry is on the device.
+    if (MoveFileExW((path_ / temporaryName).c_str(), (path_ / finalName).c_str(),
+                    MOVEFILE_WRITE_THROUGH)) {
+        return Publication::published;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return Publication::nameTaken;
+    }
+    throw std::system_error(static_cast<int>(error), std::system_category(),
+                            "cannot publish the output");
+}
+
+bool WriteFolder::remove(const fs::path& name) const noexcept {
+    return DeleteFileW((path_ / name).c_str()) != 0;
+}
+
+ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::path& name) {
     // CREATE_NEW fails when any entry exists at the path; FILE_FLAG_OPEN_REPARSE_POINT keeps a
     // link at the path from being followed.
+    const fs::path path = folder.path() / name;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         throwLastError("cannot create the output file");
     }
     handle_ = h;
+    // The file must have landed in the folder the batch opened, not wherever its path leads
+    // now.
+    bool inFolder = false;
+    try {
+        const std::wstring file = finalPathOf(h);
+        const std::wstring chosen = finalPathOf(static_cast<HANDLE>(folder.handle()));
+        inFolder = file.size() > chosen.size() && file.compare(0, chosen.size(), chosen) == 0 &&
+                   (file[chosen.size()] == L'\\' || file[chosen.size()] == L'/') &&
+                   file.find_first_of(L"\\/", chosen.size() + 1) == std::wstring::npos;
+    } catch (...) {
+    }
+    if (!inFolder) {
+        CloseHandle(h);
+        handle_ = nullptr;
+        DeleteFileW(path.c_str());
+        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                                "the write folder has moved");
+    }
 }
 
 ExclusiveOutputFile::~ExclusiveOutputFile() {
@@ -63,6 +210,12 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
+void ExclusiveOutputFile::flushToDevice() {
+    if (handle_ != nullptr && !FlushFileBuffers(static_cast<HANDLE>(handle_))) {
+        throwLastError("cannot flush the output file");
+    }
+}
+
 void ExclusiveOutputFile::close() {
     HANDLE h = static_cast<HANDLE>(handle_);
     handle_ = nullptr;
@@ -73,12 +226,107 @@ void ExclusiveOutputFile::close() {
 
 #else
 
-ExclusiveOutputFile::ExclusiveOutputFile(const std::filesystem::path& path) {
-    // O_EXCL with O_CREAT fails on any existing entry and never follows a link at the path;
-    // O_NOFOLLOW says the same for systems that read the flags loosely.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+namespace {
+
+[[noreturn]] void throwErrno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+} // namespace
+
+WriteFolder::WriteFolder(fs::path path, PublishMethod method)
+    : path_(std::move(path)), method_(method) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot create the output file");
+        throwErrno("cannot open the write folder");
+    }
+    struct stat s {};
+    if (::fstat(fd, &s) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), "cannot open the write folder");
+    }
+    fd_ = fd;
+    device_ = static_cast<std::uint64_t>(s.st_dev);
+    inode_ = static_cast<std::uint64_t>(s.st_ino);
+}
+
+WriteFolder::~WriteFolder() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool WriteFolder::stillAtItsPath() const noexcept {
+    struct stat s {};
+    return ::stat(path_.c_str(), &s) == 0 && static_cast<std::uint64_t>(s.st_dev) == device_ &&
+           static_cast<std::uint64_t>(s.st_ino) == inode_;
+}
+
+bool WriteFolder::holdsFile(const fs::path& name) const {
+    struct stat s {};
+    if (::fstatat(fd_, name.c_str(), &s, 0) == 0) {
+        return S_ISREG(s.st_mode);
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return false;
+    }
+    throwErrno("cannot look up a name in the write folder");
+}
+
+std::optional<std::uint64_t> WriteFolder::sizeOf(const fs::path& name) const noexcept {
+    struct stat s {};
+    if (::fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(s.st_size);
+}
+
+WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
+                                              const fs::path& finalName) const {
+    bool moved = false;
+#ifdef __linux__
+    if (method_ == PublishMethod::renameNoReplace) {
+        if (::renameat2(fd_, temporaryName.c_str(), fd_, finalName.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            moved = true;
+        } else if (errno == EEXIST) {
+            return Publication::nameTaken;
+        } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            throwErrno("cannot publish the output");
+        }
+        // Otherwise this file system cannot rename without replacing: a new link serves.
+    }
+#endif
+    if (!moved) {
+        if (::linkat(fd_, temporaryName.c_str(), fd_, finalName.c_str(), 0) != 0) {
+            if (errno == EEXIST) {
+                return Publication::nameTaken;
+            }
+            throwErrno("cannot publish the output");
+        }
+        // The file is complete under its final name now; a temporary name that cannot be
+        // removed is only a second name for it.
+        ::unlinkat(fd_, temporaryName.c_str(), 0);
+    }
+    // The new entry reaches the device before the caller reports success. A folder the system
+    // cannot flush (EINVAL) has nothing more to do; any other failure here means the file
+    // system itself is failing, and the file is already complete under its final name.
+    ::fsync(fd_);
+    return Publication::published;
+}
+
+bool WriteFolder::remove(const fs::path& name) const noexcept {
+    return ::unlinkat(fd_, name.c_str(), 0) == 0;
+}
+
+ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::path& name) {
+    // O_EXCL with O_CREAT fails on any existing entry and never follows a link at the name;
+    // O_NOFOLLOW says the same for systems that read the flags loosely.
+    const int fd = ::openat(folder.descriptor(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throwErrno("cannot create the output file");
     }
     fd_ = fd;
 }
@@ -101,13 +349,44 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            throw std::system_error(errno, std::generic_category(), "cannot write the output file");
+            throwErrno("cannot write the output file");
         }
         if (done == 0) {
             throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
         }
         p += done;
         left -= static_cast<std::size_t>(done);
+        written_ += static_cast<std::uint64_t>(done);
+    }
+#ifdef __linux__
+    // Advice only: the flush at the end reports what went wrong. Waiting for the range handed
+    // over last time keeps at most two steps of the file waiting in memory.
+    if (written_ - handedToWriteback_ >= kWritebackStep) {
+        if (handedToWriteback_ > settled_) {
+            ::sync_file_range(fd_, static_cast<off_t>(settled_),
+                              static_cast<off_t>(handedToWriteback_ - settled_),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            settled_ = handedToWriteback_;
+        }
+        ::sync_file_range(fd_, static_cast<off_t>(handedToWriteback_),
+                          static_cast<off_t>(written_ - handedToWriteback_), SYNC_FILE_RANGE_WRITE);
+        handedToWriteback_ = written_;
+    }
+#endif
+}
+
+void ExclusiveOutputFile::flushToDevice() {
+    if (fd_ < 0) {
+        throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor));
+    }
+#ifdef __linux__
+    const int done = ::fdatasync(fd_);
+#else
+    const int done = ::fsync(fd_);
+#endif
+    if (done != 0 && errno != EINVAL) {
+        throwErrno("cannot flush the output file");
     }
 }
 
@@ -116,16 +395,10 @@ void ExclusiveOutputFile::close() {
     fd_ = -1;
     // The descriptor is gone after close() whatever it returns, so it is never retried.
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-        throw std::system_error(errno, std::generic_category(), "cannot close the output file");
+        throwErrno("cannot close the output file");
     }
 }
 
 #endif
-
-OutputStream openExclusiveOutput(const std::filesystem::path& path) {
-    auto file = std::make_shared<ExclusiveOutputFile>(path);
-    return {[file](std::span<const std::uint8_t> bytes) { file->write(bytes); },
-            [file] { file->close(); }};
-}
 
 } // namespace vextrel

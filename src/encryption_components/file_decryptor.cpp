@@ -3,9 +3,11 @@
 #include "check_chain.h"
 #include "chunk_io.h"
 #include "file_format.h"
-#include "output_closing.h"
+#include "input_file.h"
+#include "result_lines.h"
 #include "seed_field.h"
 #include "stream_generations.h"
+#include "temporary_output.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
@@ -20,21 +22,36 @@ namespace {
 
 // Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
 // their buffers are given up, as in a decryption.
-OutputStream discardingOutput(const fs::path&) {
-    return {[](std::span<const std::uint8_t>) {}, [] {}};
+OutputStream& discardingOutput() {
+    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}};
+    return nowhere;
 }
 
 } // namespace
 
 std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
-                                    const fs::path& input, const fs::path& target,
-                                    BatchProgress* progress) const {
-    const std::string failed = std::string(kDecryptFailedLead) + displayPath(input) + ".";
-    std::optional<OutputStream> output;
+                                    const fs::path& input, const WriteFolder& folder,
+                                    const fs::path& targetName, BatchProgress* progress) const {
+    const fs::path target = folder.path() / targetName;
+    std::optional<TemporaryOutput> output;
     try {
-        const bool passed =
-            decryptInto(passwordHash, input, target, options_.openOutput, output, progress);
-        closeForSuccess(output);
+        throwIfStopped();
+        if (!folder.stillAtItsPath()) {
+            throw std::runtime_error("the write folder is no longer at its path");
+        }
+        const InputFile file(input);
+        const bool passed = decryptInto(
+            passwordHash, file,
+            [&]() -> OutputStream& {
+                output.emplace(folder, targetName, options_.wrapOutput, options_.flushToDevice);
+                return output->stream();
+            },
+            progress);
+        // A file that fails its check is published all the same: the user may need what it
+        // holds, and the line says what it is.
+        if (output->publish() == WriteFolder::Publication::nameTaken) {
+            return targetExistsLine(Direction::decrypt, target);
+        }
         if (passed) {
             return std::string(kSuccessLead) + displayPath(target) + " written.";
         }
@@ -42,38 +59,41 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
                " written, but the file has failed a check.  The password was wrong, the file "
                "has been tampered with, or some of the expected data was corrupted.  If the "
                "password was wrong the output file will be garbage.";
+    } catch (const RunCancelled&) {
+        return cancelledLineAfter(input, output);
     } catch (...) {
-        closeAfterFailure(output);
-        return failed;
+        if (output) {
+            output->abandon();
+        }
+        return std::string(kDecryptFailedLead) + displayPath(input) + ".";
     }
 }
 
 std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
                                    const fs::path& input, BatchProgress* progress) const {
     const std::string shown = displayPath(input);
-    const std::string failed = std::string(kDecryptFailedLead) + shown + ".";
-    std::optional<OutputStream> output;
     try {
-        const bool passed =
-            decryptInto(passwordHash, input, {}, discardingOutput, output, progress);
-        closeForSuccess(output);
+        throwIfStopped();
+        const InputFile file(input);
+        const bool passed = decryptInto(passwordHash, file, discardingOutput, progress);
         if (passed) {
             return std::string(kVerifiedLead) + shown;
         }
         return std::string(kCheckFailedLead) + shown +
                " has failed a check.  The password was wrong, the file has been tampered with, "
                "or some of the expected data was corrupted.";
+    } catch (const RunCancelled&) {
+        return cancelledLine(input);
     } catch (...) {
-        closeAfterFailure(output);
-        return failed;
+        return std::string(kDecryptFailedLead) + shown + ".";
     }
 }
 
-bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const fs::path& input,
-                             const fs::path& target, const OutputOpener& openOutput,
-                             std::optional<OutputStream>& output, BatchProgress* progress) const {
-    const std::uint64_t fileLength = fs::file_size(input);
-    ChunkReader reader(input, fileLength);
+bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
+                             const std::function<OutputStream&()>& openOutput,
+                             BatchProgress* progress) const {
+    const std::uint64_t fileLength = input.length();
+    ChunkReader reader(input);
     SecureBytes chunk = reader.next();
     if (chunk.size() < kSeedFieldSize) {
         throw std::runtime_error("too short for a seed field");
@@ -84,7 +104,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
     CheckValue stored{};
     if (fileLength <= chunk.size()) {
         std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
-    } else if (readFileRange(input, fileLength - kCheckValueSize, kCheckValueSize, stored.data()) !=
+    } else if (input.readAt(fileLength - kCheckValueSize, kCheckValueSize, stored.data()) !=
                kCheckValueSize) {
         throw std::runtime_error("the file ended early");
     }
@@ -98,8 +118,9 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
     StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, options_.streamSteps,
                               options_.chainKernel, fileLength - kSeedFieldSize);
 
-    output = openOutput(target);
-    ChunkWriter writer(*output);
+    throwIfStopped();
+    OutputStream& output = openOutput();
+    ChunkWriter writer(output);
 
     // The lead-in block lies within the first chunk unless the file ends inside it: the first
     // chunk is either the whole file or far longer than any lead-in block.
@@ -171,6 +192,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
                 progress->advance(run);
             }
             lengthReached = plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
+            throwIfStopped();
         }
         SecureBytes spare = writer.submit(std::move(chunk), start, i - start);
         if (lengthReached) {
@@ -183,6 +205,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const f
         i = 0;
     }
     writer.drain();
+    input.checkUnchanged();
     CheckValue computed = chain.finish();
     const bool passed = Gearbox::bytesEqual(computed, stored);
     secureWipe(computed.data(), computed.size());

@@ -2,9 +2,11 @@
 #include "check_chain.h"
 #include "chunk_io.h"
 #include "file_format.h"
-#include "output_closing.h"
+#include "input_file.h"
+#include "result_lines.h"
 #include "seed_field.h"
 #include "stream_generations.h"
+#include "temporary_output.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
@@ -16,27 +18,44 @@ namespace vextrel {
 namespace fs = std::filesystem;
 
 std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
-                                    const fs::path& input, const fs::path& target,
-                                    BatchProgress* progress) const {
-    const std::string failed = std::string(kEncryptFailedLead) + displayPath(input) + ".";
-    std::optional<OutputStream> output;
+                                    const fs::path& input, const WriteFolder& folder,
+                                    const fs::path& targetName, BatchProgress* progress) const {
+    const fs::path target = folder.path() / targetName;
+    std::optional<TemporaryOutput> output;
     try {
-        encryptInto(passwordHash, input, target, output, progress);
-        closeForSuccess(output);
+        throwIfStopped();
+        if (!folder.stillAtItsPath()) {
+            throw std::runtime_error("the write folder is no longer at its path");
+        }
+        const InputFile file(input);
+        encryptInto(
+            passwordHash, file,
+            [&]() -> OutputStream& {
+                output.emplace(folder, targetName, options_.wrapOutput, options_.flushToDevice);
+                return output->stream();
+            },
+            progress);
+        if (output->publish() == WriteFolder::Publication::nameTaken) {
+            return targetExistsLine(Direction::encrypt, target);
+        }
         return std::string(kSuccessLead) + displayPath(input) + " encrypted and written to " +
                displayPath(target) + ".";
+    } catch (const RunCancelled&) {
+        return cancelledLineAfter(input, output);
     } catch (...) {
-        closeAfterFailure(output);
-        return failed;
+        if (output) {
+            output->abandon();
+        }
+        return std::string(kEncryptFailedLead) + displayPath(input) + ".";
     }
 }
 
-void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const fs::path& input,
-                             const fs::path& target, std::optional<OutputStream>& output,
+void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
+                             const std::function<OutputStream&()>& openOutput,
                              BatchProgress* progress) const {
     // The length taken now is the one the file records; the input must still have exactly
     // this length when the last chunk is done, or the file would not decrypt.
-    const std::uint64_t plainLength = fs::file_size(input);
+    const std::uint64_t plainLength = input.length();
     if (plainLength == 0 ||
         plainLength > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         throw std::runtime_error("no length this format can hold");
@@ -49,7 +68,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
     SecureBytes head = makeSeedField(messageSeed);
 
     // The first chunk is read while the streams are derived.
-    ChunkReader reader(input, plainLength);
+    ChunkReader reader(input);
     StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
                               options_.chainKernel, kLeadInMaxSize + plainLength);
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
@@ -67,8 +86,9 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
     }
     streams.setPositionsNeeded(leadIn.size() + plainLength);
 
-    output = options_.openOutput(target);
-    ChunkWriter writer(*output);
+    throwIfStopped();
+    OutputStream& output = openOutput();
+    ChunkWriter writer(output);
 
     std::uint64_t position = 0;
     chain.absorb(leadIn.span());
@@ -97,9 +117,10 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
             if (progress != nullptr) {
                 progress->advance(run);
             }
+            throwIfStopped();
         }
         if (firstChunk) {
-            output->write(head.span());
+            output.write(head.span());
             head.clear();
             firstChunk = false;
         }
@@ -107,12 +128,14 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const f
         SecureBytes spare = writer.submit(std::move(chunk), 0, size);
         chunk = reader.next(std::move(spare));
     }
-    if (bodyDone != plainLength || fs::file_size(input) != plainLength) {
+    if (bodyDone != plainLength) {
         throw std::runtime_error("the input changed length while it was encrypted");
     }
+    // A file written to or replaced meanwhile would give a file that is neither version.
+    input.checkUnchanged();
     CheckValue checkValue = chain.finish();
     writer.drain();
-    output->write(checkValue);
+    output.write(checkValue);
     secureWipe(checkValue.data(), checkValue.size());
 }
 

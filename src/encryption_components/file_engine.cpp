@@ -2,6 +2,8 @@
 
 #include "chunk_io.h"
 #include "file_format.h"
+#include "result_lines.h"
+#include "temporary_output.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -43,6 +45,20 @@ std::uint64_t lengthOrZero(const fs::path& path) noexcept {
     return ec ? 0 : size;
 }
 
+// Why the file system would not let the batch look at a name, in the user's words.
+std::string_view cannotCheckReason(const std::error_code& code) {
+    if (code == std::errc::filename_too_long) {
+        return "name or path too long";
+    }
+    if (code == std::errc::too_many_symbolic_link_levels) {
+        return "too many levels of symbolic links";
+    }
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted) {
+        return "permission denied";
+    }
+    return "file system error";
+}
+
 // The line for an input that a decryption (or a verification) does not read, in the order
 // the checks apply; empty when the input is read.
 std::string refusalToDecrypt(const fs::path& input) {
@@ -54,6 +70,12 @@ std::string refusalToDecrypt(const fs::path& input) {
     if (!hasEncryptedExtension(input)) {
         return "*File does not have the " + extension + " extension, " + shown + " is skipped.";
     }
+    // "..vextrel" and "...vextrel" would name the write folder itself and its parent.
+    const fs::path targetName = input.filename().stem();
+    if (targetName == "." || targetName == "..") {
+        return "*Decrypt target would be the write directory or its parent, " + shown +
+               " is skipped.";
+    }
     if (fs::file_size(input) == 0) {
         return "*File is empty and cannot be decrypted: " + shown + ".";
     }
@@ -61,6 +83,24 @@ std::string refusalToDecrypt(const fs::path& input) {
 }
 
 } // namespace
+
+std::string cancelledLine(const fs::path& input) {
+    return std::string(kCancelledLead) + FileEngine::displayPath(input);
+}
+
+std::string cannotCheckLine(const std::error_code& code, const fs::path& path) {
+    return std::string(kCannotCheckLead) + std::string(cannotCheckReason(code)) + ": " +
+           FileEngine::displayPath(path);
+}
+
+std::string targetExistsLine(Direction direction, const fs::path& target) {
+    if (direction == Direction::encrypt) {
+        return "*Encryption target file exists in write directory, will not overwrite " +
+               FileEngine::displayPath(target);
+    }
+    return "*Target file exists in write directory, will not overwrite " +
+           FileEngine::displayPath(target) + ".";
+}
 
 FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {}
 
@@ -123,7 +163,9 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     if (!direction) {
         return {};
     }
-    const bool encrypt = *direction == Direction::encrypt;
+    // Opened once: every output of the batch goes into this folder, whatever its path leads to
+    // later.
+    const WriteFolder folder(directory);
 
     std::uint64_t bytesTotal = 0;
     if (options_.progress) {
@@ -133,20 +175,42 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     }
     BatchProgress tally(options_.progress, bytesTotal, inputs.size());
     BatchProgress* progress = options_.progress ? &tally : nullptr;
-    const std::string extension(kEncryptedExtension);
 
     std::vector<std::string> lines;
     for (std::size_t index = 0; index < inputs.size(); ++index) {
         const fs::path& input = inputs[index];
-        const std::string shown = displayPath(input);
         if (progress != nullptr) {
             progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
         }
-        std::string line;
         bool ranChunkFunction = false;
-        if (encrypt) {
-            fs::path target = directory / input.filename();
-            target += extension;
+        std::string line = stopRequested() ? cancelledLine(input)
+                                           : checkAndRun(hash, *direction, input, folder, progress,
+                                                         ranChunkFunction);
+        useNativeSeparators(line);
+        lines.push_back(std::move(line));
+        if (progress != nullptr) {
+            progress->finishFile();
+        }
+        if (ranChunkFunction) {
+            pauseAfterFile();
+        }
+    }
+    if (progress != nullptr) {
+        progress->finishBatch();
+    }
+    return lines;
+}
+
+std::string FileEngine::checkAndRun(std::span<const std::uint8_t> passwordHash, Direction direction,
+                                    const fs::path& input, const WriteFolder& folder,
+                                    BatchProgress* progress, bool& ranChunkFunction) const {
+    const std::string shown = displayPath(input);
+    const std::string extension(kEncryptedExtension);
+    std::string line;
+    // The input's own checks: a name the file system will not look up is this input's
+    // failure, not the batch's.
+    try {
+        if (direction == Direction::encrypt) {
             if (!fs::is_regular_file(input)) {
                 line = "*Input file not found: " + shown;
             } else if (fs::file_size(input) == 0) {
@@ -154,37 +218,53 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
             } else if (hasEncryptedExtension(input)) {
                 line = "*Encrypt target file already has the " + extension + " extension, " +
                        shown + " is skipped.  Not encrypted again.";
-            } else if (fs::is_regular_file(target)) {
-                line = "*Encryption target file exists in write directory, will not overwrite " +
-                       displayPath(target);
-            } else {
-                line = encryptFile(hash, input, target, progress);
-                ranChunkFunction = true;
             }
         } else {
-            const fs::path target = directory / input.filename().stem();
             line = refusalToDecrypt(input);
-            if (line.empty() && fs::is_regular_file(target)) {
-                line = "*Target file exists in write directory, will not overwrite " +
-                       displayPath(target) + ".";
-            } else if (line.empty()) {
-                line = decryptFile(hash, input, target, progress);
-                ranChunkFunction = true;
-            }
         }
-        useNativeSeparators(line);
-        lines.push_back(std::move(line));
-        if (progress != nullptr) {
-            progress->finishFile();
-        }
-        if (ranChunkFunction && options_.pauseBetweenFiles.count() > 0) {
-            std::this_thread::sleep_for(options_.pauseBetweenFiles);
-        }
+    } catch (const std::system_error& e) {
+        return cannotCheckLine(e.code(), input);
     }
-    if (progress != nullptr) {
-        progress->finishBatch();
+    if (!line.empty()) {
+        return line;
     }
-    return lines;
+    fs::path targetName = input.filename();
+    if (direction == Direction::encrypt) {
+        targetName += extension;
+    } else {
+        targetName = targetName.stem();
+    }
+    const fs::path target = folder.path() / targetName;
+    try {
+        if (folder.holdsFile(targetName)) {
+            return targetExistsLine(direction, target);
+        }
+    } catch (const std::system_error& e) {
+        return cannotCheckLine(e.code(), target);
+    }
+    ranChunkFunction = true;
+    return direction == Direction::encrypt
+               ? encryptFile(passwordHash, input, folder, targetName, progress)
+               : decryptFile(passwordHash, input, folder, targetName, progress);
+}
+
+bool FileEngine::stopRequested() const {
+    return options_.stopRequested && options_.stopRequested();
+}
+
+void FileEngine::throwIfStopped() const {
+    if (stopRequested()) {
+        throw RunCancelled{};
+    }
+}
+
+void FileEngine::pauseAfterFile() const {
+    // In short steps, so a cancel during the pause is seen at once.
+    constexpr std::chrono::milliseconds kStep{20};
+    for (auto left = options_.pauseBetweenFiles; left.count() > 0 && !stopRequested();
+         left -= kStep) {
+        std::this_thread::sleep_for(std::min(left, kStep));
+    }
 }
 
 std::vector<std::string> FileEngine::verifier(FileVerifyArguments& arguments) const {
@@ -214,9 +294,18 @@ std::vector<std::string> FileEngine::runVerification(const FileVerifyArguments& 
         if (progress != nullptr) {
             progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
         }
-        std::string line = refusalToDecrypt(input);
-        if (line.empty()) {
-            line = verifyFile(arguments.passwordHash.span(), input, progress);
+        std::string line;
+        if (stopRequested()) {
+            line = cancelledLine(input);
+        } else {
+            try {
+                line = refusalToDecrypt(input);
+            } catch (const std::system_error& e) {
+                line = cannotCheckLine(e.code(), input);
+            }
+            if (line.empty()) {
+                line = verifyFile(arguments.passwordHash.span(), input, progress);
+            }
         }
         useNativeSeparators(line);
         lines.push_back(std::move(line));
@@ -230,14 +319,32 @@ std::vector<std::string> FileEngine::runVerification(const FileVerifyArguments& 
     return lines;
 }
 
+namespace {
+
+fs::path folderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+} // namespace
+
 std::string FileEngine::chunkEncryptor(std::span<const std::uint8_t> passwordHash,
                                        const fs::path& input, const fs::path& target) const {
-    return encryptFile(passwordHash, input, target, nullptr);
+    try {
+        const WriteFolder folder(folderOf(target));
+        return encryptFile(passwordHash, input, folder, target.filename(), nullptr);
+    } catch (...) {
+        return std::string(kEncryptFailedLead) + displayPath(input) + ".";
+    }
 }
 
 std::string FileEngine::chunkDecryptor(std::span<const std::uint8_t> passwordHash,
                                        const fs::path& input, const fs::path& target) const {
-    return decryptFile(passwordHash, input, target, nullptr);
+    try {
+        const WriteFolder folder(folderOf(target));
+        return decryptFile(passwordHash, input, folder, target.filename(), nullptr);
+    } catch (...) {
+        return std::string(kDecryptFailedLead) + displayPath(input) + ".";
+    }
 }
 
 std::string FileEngine::chunkVerifier(std::span<const std::uint8_t> passwordHash,

@@ -1,7 +1,8 @@
 // The real vextrel-cli under strace, with system calls made to fail one position at a time
 // (strace -e inject=...:error=EIO:when=N). Whatever fails, every run must end with a clean
 // line per file or a clean error: no crash, no success line for a file that was not written
-// whole, no input touched, no stray file. Skipped where strace is missing or cannot trace.
+// whole, no failed file under its final name, no input touched, no stray file. Skipped where strace
+// is missing or cannot trace.
 #include "process_runner.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
@@ -25,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProcessResult;
 
-constexpr const char* kSyscalls = "openat,read,write,close";
+// Inputs are read with pread64, the password file with read; outputs are flushed with
+// fdatasync before they are published.
+constexpr const char* kSyscalls = "openat,read,pread64,write,close,fdatasync";
 
 std::optional<std::string> findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -128,14 +131,19 @@ protected:
         const auto watchFile = [&args](const fs::path& p) {
             args.insert(args.end(), {"-P", p.string()});
         };
+        // An output is written under its temporary name, then takes its final one.
+        const auto watchOutput = [&watchFile](const fs::path& target) {
+            watchFile(target);
+            watchFile(target.parent_path() / temporaryNameFor(target.filename(), 1));
+        };
         switch (watch) {
         case Watch::Victim:
             watchFile(inputs_[victim]);
-            watchFile(targetOf(inputs_[victim], r.out));
+            watchOutput(targetOf(inputs_[victim], r.out));
             break;
         case Watch::Outputs:
             for (const fs::path& input : inputs_) {
-                watchFile(targetOf(input, r.out));
+                watchOutput(targetOf(input, r.out));
             }
             watchFile(printed);
             break;
@@ -172,7 +180,7 @@ protected:
                 continue;
             }
             const std::string name = line.substr(nameStart, nameEnd - nameStart);
-            if (name == "openat" || name == "read" || name == "write" || name == "close") {
+            if (std::string_view(kSyscalls).find(name) != std::string_view::npos) {
                 ++perThread[{line.substr(0, pidEnd), name}];
             }
         }
@@ -215,16 +223,25 @@ protected:
             if (lines[i] == success) {
                 ++successes_;
                 expectWrittenWhole(target, plainOf(input));
+                expected.insert(target);
             } else {
                 ++failures_;
                 EXPECT_EQ(lines[i], failed);
                 // A file that did not meet the fault is not harmed by the one that did.
                 EXPECT_FALSE(victim && *victim != i) << lines[i];
+                // Never under its final name; what it holds may stay under its temporary one.
+                EXPECT_FALSE(fs::exists(target)) << "a failed output under its final name";
+                expected.insert(target.parent_path() / temporaryNameFor(target.filename(), 1));
             }
         }
         for (std::size_t i = 0; i < inputs_.size(); ++i) {
             EXPECT_EQ(test::readFileText(inputs_[i]), inputBytes_[i]) << "an input changed";
-            expected.insert(targetOf(inputs_[i], r.out));
+            if (i >= lines.size()) {
+                // Its line was never printed (standard output failed): either ending may be.
+                const fs::path target = targetOf(inputs_[i], r.out);
+                expected.insert(target);
+                expected.insert(target.parent_path() / temporaryNameFor(target.filename(), 1));
+            }
         }
         for (const auto& entry : fs::directory_iterator(r.out)) {
             EXPECT_TRUE(expected.contains(entry.path())) << "stray file " << entry.path();
@@ -263,7 +280,8 @@ TEST_P(CliFaults, EveryInjectedFailureEndsCleanly) {
     // Calls on one input and its target only, one kind of call or all four at once: the other
     // file of the batch must come through unharmed. N runs one past the most calls of that
     // kind, where nothing is injected any more.
-    const std::vector<std::string> sets = {"openat", "read", "write", "close", kSyscalls};
+    const std::vector<std::string> sets = {"openat", "pread64",   "write",
+                                           "close",  "fdatasync", kSyscalls};
     for (std::size_t victim = 0; victim < inputs_.size(); ++victim) {
         const std::map<std::string, int> counts = countCalls(Watch::Victim, victim);
         for (const std::string& set : sets) {

@@ -1,11 +1,13 @@
 // How the file engine behaves when the file system works against it: a target that appears
-// after the existence check, a full disk, an input that changes length, a hostile length.
+// after the existence check, a full disk, an input that changes or is replaced, a write folder
+// swapped mid-batch, a cancel, a hostile length.
 #include "file_test_fixture.h"
 #include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,12 +33,27 @@ using namespace test;
 
 const std::vector<std::uint8_t> kPrecious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
 
-// An opener that does something just before the engine's own exclusive create.
-OutputOpener openAfter(std::function<void(const fs::path&)> step) {
-    return [step = std::move(step)](const fs::path& target) {
+// Does something right after the engine has created its output under the temporary name.
+OutputWrapper runAfterCreation(std::function<void(const fs::path&)> step) {
+    return [step = std::move(step)](const fs::path& target, OutputStream file) {
         step(target);
-        return openExclusiveOutput(target);
+        return file;
     };
+}
+
+// The temporary name an output to target takes first.
+fs::path temporaryOf(const fs::path& target) {
+    return target.parent_path() / temporaryNameFor(target.filename(), 1);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The input and target of one file in either direction.
@@ -103,15 +120,18 @@ std::string modeName(const ::testing::TestParamInfo<std::string>& p) {
 
 using ExclusiveCreate = BothModes;
 
-// A file that appears between the existence check and the creation is never truncated.
+// A file that appears at the final name while the output is written is never replaced: the
+// finished output stays under its temporary name and the input gets the target-exists line.
 TEST_P(ExclusiveCreate, AFileCreatedAfterTheCheckIsLeftAsItWas) {
     const fs::path input = prepareInput("doc.txt", 1000);
     const fs::path target = targetOf(input, out());
     FileEngineOptions options = quickOptions();
-    options.openOutput = openAfter([](const fs::path& p) { writeFile(p, kPrecious); });
+    options.wrapOutput = runAfterCreation([](const fs::path& p) { writeFile(p, kPrecious); });
     EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {input}),
-              std::vector<std::string>{failedLine(input)});
+              std::vector<std::string>{targetExistsLine(target)});
     EXPECT_EQ(readFile(target), kPrecious);
+    fs::rename(temporaryOf(target), root_ / "kept");
+    expectGoodOutput(input, root_ / "kept");
 }
 
 TEST_P(ExclusiveCreate, ADanglingLinkAtTheTargetIsNotFollowed) {
@@ -122,7 +142,7 @@ TEST_P(ExclusiveCreate, ADanglingLinkAtTheTargetIsNotFollowed) {
         GTEST_SKIP() << "this system does not let the test make a symbolic link";
     }
     EXPECT_EQ(runBatch(FileEngine(quickOptions()), GetParam(), {input}),
-              std::vector<std::string>{failedLine(input)});
+              std::vector<std::string>{targetExistsLine(target)});
     EXPECT_TRUE(isSymlink(target));
     EXPECT_FALSE(fs::exists(elsewhere));
 }
@@ -131,11 +151,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExclusiveCreate, ::testing::Values("encrypt", "d
 
 enum class Fault { FirstWrite, SecondChunk, Close };
 
-// Fails the first output it opens as a full disk would; later outputs are real.
-OutputOpener failFirstOutput(Fault fault) {
+// Fails the first output it sees as a full disk would; later outputs are untouched.
+OutputWrapper failFirstOutput(Fault fault) {
     auto opened = std::make_shared<int>(0);
-    return [fault, opened](const fs::path& target) {
-        OutputStream real = openExclusiveOutput(target);
+    return [fault, opened](const fs::path&, OutputStream real) {
         if ((*opened)++ > 0) {
             return real;
         }
@@ -159,7 +178,9 @@ OutputOpener failFirstOutput(Fault fault) {
 
 class FailingWriter : public BothModes {};
 
-// A write or close that fails gives that file's failure line; the batch goes on.
+// A write or close that fails gives that file's failure line and the batch goes on. The failed
+// output never takes its final name, so a retry works; what it holds stays under its temporary
+// name, and an output that holds nothing is removed.
 TEST_P(FailingWriter, GivesTheFailureLineAndTheBatchGoesOn) {
     const fs::path first = prepareInput("first.bin", 12'000'000);
     const fs::path second = prepareInput("second.txt", 100);
@@ -169,10 +190,16 @@ TEST_P(FailingWriter, GivesTheFailureLineAndTheBatchGoesOn) {
             fs::remove(entry.path());
         }
         FileEngineOptions options = quickOptions();
-        options.openOutput = failFirstOutput(fault);
+        options.wrapOutput = failFirstOutput(fault);
         EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {first, second}),
                   (std::vector<std::string>{failedLine(first),
                                             successLine(second, targetOf(second, out()))}));
+        const fs::path target = targetOf(first, out());
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(fs::exists(temporaryOf(target)), fault != Fault::FirstWrite);
+        EXPECT_EQ(runBatch(FileEngine(quickOptions()), GetParam(), {first}),
+                  std::vector<std::string>{successLine(first, target)});
+        expectGoodOutput(first, target);
     }
 }
 
@@ -279,8 +306,7 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     std::uint64_t left = 0;
     bool unluckyPadding = false;
     FileEngineOptions options = quickOptions();
-    options.openOutput = [&](const fs::path& target) {
-        OutputStream real = openExclusiveOutput(target);
+    options.wrapOutput = [&](const fs::path& target, OutputStream real) {
         if (target != faultedTarget) {
             return real;
         }
@@ -314,7 +340,8 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     std::vector<std::string> lines;
     for (int attempt = 0; attempt < 40; ++attempt) {
         unluckyPadding = false;
-        for (const fs::path& p : {targetOf(first, disk_), faultedTarget, disk_ / "filler"}) {
+        for (const fs::path& p :
+             {targetOf(first, disk_), temporaryOf(faultedTarget), disk_ / "filler"}) {
             fs::remove(p);
         }
         FileBatchArguments args{hashOf("correct horse"), disk_, {first, faulted, kept}, mode()};
@@ -327,11 +354,25 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     EXPECT_EQ(lines, (std::vector<std::string>{successLine(first, targetOf(first, disk_)),
                                                failedLine(faulted), targetExistsLine(keptTarget)}));
     expectGoodOutput(first, targetOf(first, disk_));
-    // The failed output stays, holding exactly what fitted: never deleted, never complete.
-    ASSERT_TRUE(fs::exists(faultedTarget));
-    EXPECT_EQ(fs::file_size(faultedTarget), left);
+    // The failed output never takes its final name. What fitted stays under the temporary
+    // name, never deleted; an output that holds nothing is removed.
+    EXPECT_FALSE(fs::exists(faultedTarget));
+    if (left > 0) {
+        ASSERT_TRUE(fs::exists(temporaryOf(faultedTarget)));
+        EXPECT_EQ(fs::file_size(temporaryOf(faultedTarget)), left);
+    } else {
+        EXPECT_FALSE(fs::exists(temporaryOf(faultedTarget)));
+    }
     EXPECT_EQ(readFile(keptTarget), kPrecious);
     EXPECT_TRUE(readFile(faulted) == faultedInput);
+
+    // Once there is room again, the same batch retried writes the file.
+    fs::remove(disk_ / "filler");
+    fs::remove(temporaryOf(faultedTarget));
+    FileBatchArguments retry{hashOf("correct horse"), disk_, {faulted}, mode()};
+    EXPECT_EQ(FileEngine(quickOptions()).manager(retry),
+              std::vector<std::string>{successLine(faulted, faultedTarget)});
+    expectGoodOutput(faulted, faultedTarget);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,8 +401,8 @@ TEST_P(InputChangesLength, GivesTheEncryptFailedLine) {
     const LengthChange& c = GetParam();
     const fs::path input = makeInput("moving.bin", c.size);
     FileEngineOptions options = quickOptions();
-    options.openOutput =
-        openAfter([&](const fs::path&) { fs::resize_file(input, c.sizeWhenOutputOpens); });
+    options.wrapOutput =
+        runAfterCreation([&](const fs::path&) { fs::resize_file(input, c.sizeWhenOutputOpens); });
     EXPECT_EQ(runBatch(FileEngine(options), "encrypt", {input}),
               std::vector<std::string>{encryptFailedLine(input)});
 }
@@ -412,7 +453,8 @@ TEST_P(InputChangesBetweenChunkReads, GivesTheFailedLineAndTheBatchGoesOn) {
         runBatch(FileEngine(options), mode(), {moving, next}),
         (std::vector<std::string>{failedLine(moving), successLine(next, targetOf(next, out()))}));
     EXPECT_TRUE(changed);
-    EXPECT_TRUE(fs::exists(targetOf(moving, out())));
+    EXPECT_FALSE(fs::exists(targetOf(moving, out())));
+    EXPECT_TRUE(fs::exists(temporaryOf(targetOf(moving, out()))));
     expectGoodOutput(next, targetOf(next, out()));
 }
 
@@ -429,8 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, InputChangesBetweenChunkReads,
 class TargetRace : public BothModes {};
 
 // Another thread creates the target name at a random moment while a one-file batch runs:
-// before the existence check, between the check and the creation, or too late. Whichever wins,
-// the other's file is never overwritten. Run 1,000 times.
+// before the existence check, while the output is written under its temporary name, or too
+// late. Whichever wins, the other's file is never overwritten. Run 1,000 times.
 TEST_P(TargetRace, NoFileIsEverOverwritten) {
     constexpr int kRounds = 1000;
     const fs::path input = prepareInput("raced.txt", 300);
@@ -439,11 +481,13 @@ TEST_P(TargetRace, NoFileIsEverOverwritten) {
     // A negative delay holds the batch back instead, so the other thread often comes first.
     std::uniform_int_distribution<int> delayMicroseconds(-300, 1500);
     int beforeTheCheck = 0;
-    int betweenCheckAndCreation = 0;
+    int beforeThePublication = 0;
     int engineFirst = 0;
     int overwritten = 0;
     for (int round = 0; round < kRounds; ++round) {
-        fs::remove(target);
+        for (const auto& entry : fs::directory_iterator(out())) {
+            fs::remove(entry.path());
+        }
         const auto delay = std::chrono::microseconds(delayMicroseconds(random));
         std::atomic<bool> go{false};
         bool racerCreated = false;
@@ -465,11 +509,12 @@ TEST_P(TargetRace, NoFileIsEverOverwritten) {
         racer.join();
         ASSERT_EQ(lines.size(), 1u);
         if (racerCreated) {
-            if (lines[0] == targetExistsLine(target)) {
-                ++beforeTheCheck;
+            EXPECT_EQ(lines[0], targetExistsLine(target));
+            // An output finished meanwhile stays under its temporary name.
+            if (fs::exists(temporaryOf(target))) {
+                ++beforeThePublication;
             } else {
-                EXPECT_EQ(lines[0], failedLine(input));
-                ++betweenCheckAndCreation;
+                ++beforeTheCheck;
             }
             if (readFile(target) != kPrecious) {
                 ++overwritten;
@@ -480,16 +525,205 @@ TEST_P(TargetRace, NoFileIsEverOverwritten) {
         }
     }
     std::printf("%d rounds: the other thread created the target before the existence check %d "
-                "times, between the check and the creation %d times, after the engine %d "
-                "times; %d files overwritten\n",
-                kRounds, beforeTheCheck, betweenCheckAndCreation, engineFirst, overwritten);
+                "times, while the output was written %d times, after the engine %d times; %d "
+                "files overwritten\n",
+                kRounds, beforeTheCheck, beforeThePublication, engineFirst, overwritten);
     EXPECT_EQ(overwritten, 0);
     RecordProperty("before_the_check", beforeTheCheck);
-    RecordProperty("between_check_and_creation", betweenCheckAndCreation);
+    RecordProperty("before_the_publication", beforeThePublication);
     RecordProperty("engine_first", engineFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TargetRace, ::testing::Values("encrypt", "decrypt"), modeName);
+
+enum class Replacement { RenamedOver, RewrittenInPlace };
+
+void PrintTo(Replacement r, std::ostream* os) {
+    *os << (r == Replacement::RenamedOver ? "renamed_over" : "rewritten_in_place");
+}
+
+class InputReplaced : public ModeFixture,
+                      public ::testing::WithParamInterface<std::tuple<std::string, Replacement>> {
+protected:
+    std::string mode() const override { return std::get<0>(GetParam()); }
+};
+
+// Another file of the same length takes the input's place while it is read (an editor's save
+// renames over it; a sync client writes into it): never a "Success" for a file made of both.
+TEST_P(InputReplaced, WithAFileOfTheSameLengthGivesTheFailedLine) {
+    const Replacement replacement = std::get<1>(GetParam());
+    const fs::path input = prepareInput("edited.bin", 20'000'001);
+    const std::uint64_t size = fs::file_size(input);
+    const std::vector<std::uint8_t> other = patternBytes(size, 99);
+    bool replaced = false;
+    FileEngineOptions options = quickOptions();
+    options.progress = [&](const FileProgress& p) {
+        if (!replaced && p.bytesDone > 0 && p.bytesDone < size) {
+            if (replacement == Replacement::RenamedOver) {
+                writeFile(root_ / "saved", other);
+                fs::rename(root_ / "saved", input);
+            } else {
+                std::fstream f(input, std::ios::binary | std::ios::in | std::ios::out);
+                f.write(reinterpret_cast<const char*>(other.data()),
+                        static_cast<std::streamsize>(other.size()));
+            }
+            replaced = true;
+        }
+    };
+    EXPECT_EQ(runBatch(FileEngine(options), mode(), {input}),
+              std::vector<std::string>{failedLine(input)});
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(fs::file_size(input), size);
+    EXPECT_FALSE(fs::exists(targetOf(input, out())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputReplaced,
+                         ::testing::Combine(::testing::Values("encrypt", "decrypt"),
+                                            ::testing::Values(Replacement::RenamedOver,
+                                                              Replacement::RewrittenInPlace)),
+                         [](const auto& p) {
+                             return std::get<0>(p.param) +
+                                    (std::get<1>(p.param) == Replacement::RenamedOver
+                                         ? "_renamed_over"
+                                         : "_rewritten_in_place");
+                         });
+
+using SwappedFolder = BothModes;
+
+// The write folder is renamed and a link to another folder put in its place while the first
+// file is written: no output goes to the other folder and none is published, and the files
+// already written stay where they were.
+TEST_P(SwappedFolder, GivesTheFailedLinesAndNoFileElsewhere) {
+    const fs::path done = prepareInput("done.txt", 100);
+    const fs::path writing = prepareInput("writing.bin", 12'000'000);
+    const fs::path later = prepareInput("later.txt", 100);
+    const fs::path elsewhere = root_ / "elsewhere";
+    const fs::path moved = root_ / "moved";
+    fs::create_directory(elsewhere);
+    bool swapped = false;
+    FileEngineOptions options = quickOptions();
+    options.progress = [&](const FileProgress& p) {
+        if (!swapped && p.fileIndex == 1 && p.bytesDone > 1000) {
+            fs::rename(out(), moved);
+            fs::create_directory_symlink(elsewhere, out());
+            swapped = true;
+        }
+    };
+    EXPECT_EQ(runBatch(FileEngine(options), mode(), {done, writing, later}),
+              (std::vector<std::string>{successLine(done, targetOf(done, out())),
+                                        failedLine(writing), failedLine(later)}));
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(namesIn(elsewhere).empty());
+    EXPECT_EQ(namesIn(moved),
+              (std::vector<std::string>{temporaryOf(targetOf(writing, out())).filename().string(),
+                                        targetOf(done, out()).filename().string()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SwappedFolder, ::testing::Values("encrypt", "decrypt"), modeName);
+
+using Cancel = BothModes;
+
+// A cancel in the middle of the second file: the first stays published, the second's
+// unfinished output is removed, and it and every later input get the cancelled line.
+TEST_P(Cancel, MidFileRemovesTheOutputUnderWayAndReportsEveryInputNotFinished) {
+    const fs::path done = prepareInput("done.txt", 100);
+    const fs::path writing = prepareInput("writing.bin", 25'000'000);
+    const fs::path later = prepareInput("later.txt", 100);
+    std::atomic<bool> stop{false};
+    FileEngineOptions options = quickOptions();
+    options.stopRequested = [&] { return stop.load(); };
+    options.progress = [&](const FileProgress& p) {
+        if (p.fileIndex == 1 && p.bytesDone > 12'000'000) {
+            stop = true;
+        }
+    };
+    EXPECT_EQ(runBatch(FileEngine(options), mode(), {done, writing, later}),
+              (std::vector<std::string>{successLine(done, targetOf(done, out())),
+                                        std::string(kCancelledLead) + shown(writing) +
+                                            std::string(kUnfinishedOutputRemoved),
+                                        std::string(kCancelledLead) + shown(later)}));
+    EXPECT_EQ(namesIn(out()), std::vector<std::string>{targetOf(done, out()).filename().string()});
+    expectGoodOutput(done, targetOf(done, out()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Cancel, ::testing::Values("encrypt", "decrypt"), modeName);
+
+using WrongPassword = FileTest;
+
+// Under a wrong password a small file's lead-in block often claims more padding than the file
+// holds, which ends in the process-failed line. Nothing is left under the final name (or at
+// all: the output held nothing), so the retry with the right password writes the file.
+TEST_F(WrongPassword, OnASmallFileThenTheRightOneWritesIt) {
+    const fs::path plain = makeInput("note.txt", 10);
+    const fs::path encrypted = in() / "note.txt.vextrel";
+    const FileEngine engine(quickOptions());
+    ASSERT_EQ(engine.chunkEncryptor(hashOf("correct horse").span(), plain, encrypted),
+              encryptedLine(plain, encrypted));
+    const fs::path target = out() / "note.txt";
+    bool sawProcessFailed = false;
+    for (int attempt = 0; attempt < 64 && !sawProcessFailed; ++attempt) {
+        const std::string wrong = "wrong password " + std::to_string(attempt);
+        const std::vector<std::string> lines = runBatch(engine, "decrypt", {encrypted}, wrong);
+        ASSERT_EQ(lines.size(), 1u);
+        if (lines[0] == decryptFailedLine(encrypted)) {
+            sawProcessFailed = true;
+            EXPECT_TRUE(namesIn(out()).empty());
+        } else {
+            // The other ending: a failed check, published as the document asks.
+            EXPECT_EQ(lines[0], checkFailedLine(target));
+            EXPECT_EQ(namesIn(out()), std::vector<std::string>{"note.txt"});
+            fs::remove(target);
+        }
+    }
+    EXPECT_TRUE(sawProcessFailed);
+    EXPECT_EQ(runBatch(engine, "decrypt", {encrypted}),
+              std::vector<std::string>{decryptedLine(target)});
+    EXPECT_EQ(readFile(target), readFile(plain));
+}
+
+class Publication : public FileTest,
+                    public ::testing::WithParamInterface<WriteFolder::PublishMethod> {};
+
+// Both ways of publishing: a free name takes the file and the temporary name goes; a taken
+// name is left as it was and the file stays under its temporary name.
+TEST_P(Publication, NeverReplacesWhatHasTheFinalName) {
+    const WriteFolder folder(out(), GetParam());
+    writeFile(out() / ".a.vextrel-partial", kPrecious);
+    EXPECT_EQ(folder.publish(".a.vextrel-partial", "a"), WriteFolder::Publication::published);
+    EXPECT_EQ(namesIn(out()), std::vector<std::string>{"a"});
+    EXPECT_EQ(readFile(out() / "a"), kPrecious);
+
+    writeFile(out() / ".b.vextrel-partial", {'n', 'e', 'w'});
+    EXPECT_EQ(folder.publish(".b.vextrel-partial", "a"), WriteFolder::Publication::nameTaken);
+    EXPECT_EQ(readFile(out() / "a"), kPrecious);
+    EXPECT_TRUE(fs::exists(out() / ".b.vextrel-partial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Publication,
+                         ::testing::Values(WriteFolder::PublishMethod::renameNoReplace,
+                                           WriteFolder::PublishMethod::linkThenUnlink),
+                         [](const auto& p) {
+                             return p.param == WriteFolder::PublishMethod::renameNoReplace
+                                        ? std::string("rename_no_replace")
+                                        : std::string("link_then_unlink");
+                         });
+
+// The temporary name is hidden and marked, takes a number when an earlier one is left over,
+// and stays a valid name however long the final name is, cut between characters.
+TEST(TemporaryName, IsHiddenMarkedNumberedAndShortEnough) {
+    EXPECT_EQ(temporaryNameFor("report.pdf.vextrel", 1), ".report.pdf.vextrel.vextrel-partial");
+    EXPECT_EQ(temporaryNameFor("report.pdf", 2), ".report.pdf.2.vextrel-partial");
+    std::string longName;
+    while (longName.size() < 254) {
+        longName += "\xc3\xa9"; // "é", two bytes
+    }
+    const std::string cut = temporaryNameFor(fs::path(longName), 999).string();
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_TRUE(cut.ends_with(".999.vextrel-partial"));
+    const std::string base = cut.substr(1, cut.size() - 1 - std::strlen(".999.vextrel-partial"));
+    EXPECT_EQ(base.size() % 2, 0u) << "a character was split";
+    EXPECT_TRUE(longName.starts_with(base));
+}
 
 #ifdef __linux__
 std::size_t statusKiB(const char* field) {

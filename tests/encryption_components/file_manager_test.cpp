@@ -5,6 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <optional>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace vextrel {
 namespace {
@@ -110,12 +118,21 @@ TEST_F(FileManager, TargetNamesFollowTheFileName) {
         EXPECT_EQ(readFile(out() / c.decrypted), patternBytes(40));
     }
 
-    // A file named just ".vextrel" decrypts to the name ".vextrel".
+    // A file named just ".vextrel" decrypts to the name ".vextrel"; "..vextrel" and
+    // "...vextrel" would name the write folder itself and its parent, and are refused.
     const fs::path dotOnly = in() / ".vextrel";
     fs::rename(in() / "N.vextrel", dotOnly);
     EXPECT_EQ(runBatch(engine, "decrypt", {dotOnly}),
               std::vector<std::string>{decryptedLine(out() / ".vextrel")});
     EXPECT_EQ(readFile(out() / ".vextrel"), patternBytes(40));
+    for (const char* name : {"..vextrel", "...vextrel"}) {
+        const fs::path dots = in() / name;
+        fs::copy_file(dotOnly, dots);
+        EXPECT_EQ(runBatch(engine, "decrypt", {dots}),
+                  std::vector<std::string>{
+                      "*Decrypt target would be the write directory or its parent, " + shown(dots) +
+                      " is skipped."});
+    }
 }
 
 TEST_F(FileManager, MissingWriteDirectoryGivesOneLineAndTouchesNothing) {
@@ -167,11 +184,16 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
         {"unknown mode", 64, out(), {good}, "shred", {}},
         {"short hash", 63, out(), {good}, "decrypt", {std::string(kCatastrophicFailure)}},
         {"long hash", 65, out(), {good}, "encrypt", {std::string(kCatastrophicFailure)}},
-        {"file-system error", 64, out(), {loop}, "decrypt", {std::string(kCatastrophicFailure)}},
+        {"an input that cannot be checked",
+         64,
+         out(),
+         {loop},
+         "decrypt",
+         {std::string(kCannotCheckLead) + "too many levels of symbolic links: " + shown(loop)}},
     };
     const FileEngine engine(quickOptions());
     for (const Case& c : cases) {
-        if (!loopMade && std::string_view(c.name) == "file-system error") {
+        if (!loopMade && std::string_view(c.name) == "an input that cannot be checked") {
             continue;
         }
         SCOPED_TRACE(c.name);
@@ -195,20 +217,116 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
     }
 }
 
-// An error while checking an input ends the batch with a single line in place of all others;
-// files already written stay.
-TEST_F(FileManager, AFileSystemErrorEndsTheBatchCatastrophically) {
-    const fs::path good = makeInput("good.txt", 10);
+// The four inputs below are POSIX cases (PATH_MAX, a link loop, permissions, a user without
+// rights), so this part is left out of the Windows build.
+#ifndef _WIN32
+// Runs a batch as a user without rights of their own (nobody), when the test runs as root, so
+// that permissions apply; the lines come back through a pipe.
+std::optional<std::vector<std::string>> runBatchAsNobody(const FileEngine& engine,
+                                                         FileBatchArguments args) {
+    int lines[2];
+    if (pipe(lines) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(lines[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        std::string text;
+        for (const std::string& line : engine.manager(args)) {
+            text += line + '\n';
+        }
+        const bool sent =
+            write(lines[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(sent ? 0 : 3);
+    }
+    close(lines[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(lines[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(lines[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> result;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        result.push_back(text.substr(start, end - start));
+    }
+    return result;
+}
+
+// An input the file system will not let the batch look at gets its own line, with the reason,
+// and the batch goes on: the files before and after it are written.
+TEST_F(FileManager, AnInputThatCannotBeCheckedGetsItsOwnLine) {
+    std::string tooLongPath = in().string();
+    while (tooLongPath.size() <= PATH_MAX) {
+        tooLongPath += "/" + std::string(200, 'd');
+    }
     const fs::path loop = in() / "loop";
     if (!makeSymlink(loop, loop)) {
         GTEST_SKIP() << "this system does not let the test make a symbolic link";
     }
+    fs::create_directory(in() / "locked");
+    const fs::path locked = makeInput("locked/inside.txt", 10);
+    fs::permissions(in() / "locked", fs::perms::none);
+    struct Case {
+        const char* name;
+        fs::path input;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a name of 256 bytes", in() / std::string(256, 'n'), "name or path too long"},
+        {"a path over PATH_MAX", fs::path(tooLongPath), "name or path too long"},
+        {"a link loop", loop, "too many levels of symbolic links"},
+        {"a folder without permission", locked, "permission denied"},
+    };
+    const bool root = geteuid() == 0;
+    if (root) {
+        // Lets nobody reach the folders of the test and write the outputs.
+        fs::permissions(root_, fs::perms::all);
+        fs::permissions(in(), fs::perms::all);
+        fs::permissions(out(), fs::perms::all);
+    }
+    const fs::path before = makeInput("before.txt", 10);
+    const fs::path after = makeInput("after.txt", 10);
     const FileEngine engine(quickOptions());
-    EXPECT_EQ(runBatch(engine, "encrypt", {good, loop, makeInput("later.txt", 10)}),
-              std::vector<std::string>{std::string(kCatastrophicFailure)});
-    EXPECT_TRUE(fs::exists(out() / "good.txt.vextrel"));
-    EXPECT_FALSE(fs::exists(out() / "later.txt.vextrel"));
+    for (const char* mode : {"encrypt", "decrypt"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.name);
+            for (const auto& entry : fs::directory_iterator(out())) {
+                fs::remove(entry.path());
+            }
+            std::vector<std::string> lines;
+            FileBatchArguments args{hashOf("correct horse"), out(), {before, c.input, after}, mode};
+            if (std::string_view(c.name) == "a folder without permission" && root) {
+                const auto asNobody = runBatchAsNobody(engine, std::move(args));
+                ASSERT_TRUE(asNobody.has_value()) << "cannot run the batch as nobody";
+                lines = *asNobody;
+            } else {
+                lines = engine.manager(args);
+            }
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[1], std::string(kCannotCheckLead) + c.reason + ": " + shown(c.input));
+            if (std::string_view(mode) == "encrypt") {
+                EXPECT_EQ(lines[0], encryptedLine(before, out() / "before.txt.vextrel"));
+                EXPECT_EQ(lines[2], encryptedLine(after, out() / "after.txt.vextrel"));
+            } else {
+                EXPECT_EQ(lines[0], "*File does not have the .vextrel extension, " + shown(before) +
+                                        " is skipped.");
+            }
+        }
+    }
+    fs::permissions(in() / "locked", fs::perms::owner_all);
 }
+
+#endif
 
 TEST_F(FileManager, ThePauseFollowsEachChunkFunctionOnly) {
     FileEngineOptions options = quickOptions();

@@ -69,7 +69,11 @@ TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
          {verifiedLine(encrypted),
           "*File does not have the .vextrel extension, " + shown(input) + " is skipped."}},
         {"short hash", 63, {encrypted}, {std::string(kCatastrophicFailure)}},
-        {"file-system error", 64, {encrypted, loop}, {std::string(kCatastrophicFailure)}},
+        {"an input that cannot be checked",
+         64,
+         {encrypted, loop},
+         {verifiedLine(encrypted),
+          std::string(kCannotCheckLead) + "too many levels of symbolic links: " + shown(loop)}},
     };
     for (const Case& c : cases) {
         if (!loopMade && std::string_view(c.name) == "file-system error") {

@@ -204,17 +204,35 @@ QLabel* Common::makeLogo() {
     return vextrel::makeLogo();
 }
 
-WaitScreen* Common::showWait(QWidget* context, const QString& mode) const {
+WaitScreen* Common::showWait(QWidget* context, const QString& mode,
+                             std::function<void()> onCancel) const {
     if (waitShowing) {
         return nullptr;
     }
     waitShowing = true;
     auto* wait = new WaitScreen(mode);
-    OverlayDialog* dialog = makeAlertDialog(wait, {}, ActionsLayout::Centre, context);
+    QList<QPushButton*> actions;
+    QPushButton* cancel = nullptr;
+    if (onCancel) {
+        cancel = makeButton(QStringLiteral("Cancel"), Tone::Standard,
+                            QStringLiteral("waitCancelButton"));
+        actions.append(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, cancel,
+                         [cancel, onCancel = std::move(onCancel)] {
+                             cancel->setEnabled(false);
+                             cancel->setText(QStringLiteral("Cancelling..."));
+                             onCancel();
+                         });
+    }
+    OverlayDialog* dialog = makeAlertDialog(wait, actions, ActionsLayout::Centre, context);
     dialog->setObjectName(QStringLiteral("waitDialog"));
     dialog->setAccessibleName(QStringLiteral("Please wait"));
     openWaitDialog() = dialog;
     dialog->show();
+    if (cancel != nullptr) {
+        cancel->setDefault(true);
+        cancel->setFocus();
+    }
     return wait;
 }
 

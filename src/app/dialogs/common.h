@@ -58,8 +58,11 @@ public:
     static QLabel* makeLogo();
 
     // Opens the wait screen ("enc" or "dec") unless one is open already. Returns the screen it
-    // opened, for showing the run's progress in it, or null when one was open already.
-    WaitScreen* showWait(QWidget* context, const QString& mode) const;
+    // opened, for showing the run's progress in it, or null when one was open already. With
+    // `onCancel`, the screen has a "Cancel" button, which has the keyboard focus: a press calls
+    // `onCancel` once and the button then says "Cancelling..." until the run ends.
+    WaitScreen* showWait(QWidget* context, const QString& mode,
+                         std::function<void()> onCancel = {}) const;
     // Closes the wait screen if one is open.
     void disappearWait(QWidget* context) const;
 };

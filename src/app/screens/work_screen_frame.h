@@ -57,18 +57,19 @@ public:
     // Starts `work` in the background worker, then in the same turn marks the screen busy and
     // opens the wait screen with the run's progress, so a second press finds the screen busy.
     // `finish` gets the result once the screen is idle again and the wait screen is gone;
-    // a screen dropped meanwhile gets nothing.
+    // a screen dropped meanwhile gets nothing. With `onCancel` the wait screen offers a
+    // "Cancel" button that calls it; the run still ends through `finish`.
     template <typename Result>
     void start(Direction direction, const std::shared_ptr<ProgressRelay>& relay,
                std::function<Result()> work, Result failure,
-               std::function<void(const Result&)> finish) {
+               std::function<void(const Result&)> finish, std::function<void()> onCancel = {}) {
         startEngineRun<Result>(screen_, std::move(work), std::move(failure),
                                [this, finish = std::move(finish)](const Result& result) {
                                    endRun();
                                    finish(result);
                                });
         isBusy_ = true;
-        relay->showIn(common_.showWait(screen_, Common::modeOf(direction)));
+        relay->showIn(common_.showWait(screen_, Common::modeOf(direction), std::move(onCancel)));
     }
 
 private:

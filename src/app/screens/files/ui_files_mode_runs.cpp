@@ -7,6 +7,9 @@
 #include "vextrel/secure_bytes.h"
 #include "wait/progress_relay.h"
 
+#include <atomic>
+#include <memory>
+
 namespace vextrel {
 
 namespace {
@@ -46,16 +49,19 @@ void UIFilesMode::run(Direction direction) {
     arguments.mode = batchModeOf(direction);
 
     // The worker gets its own engine and argument list: files added meanwhile wait for the
-    // next run, and nothing is shared while it runs.
+    // next run, and nothing is shared while it runs but the one flag a cancel sets.
     FileEngineOptions engineOptions = options_.engine;
     const std::shared_ptr<ProgressRelay> relay = connectProgress(this);
     engineOptions.progress = ProgressRelay::fileObserver(relay);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    engineOptions.stopRequested = [stop] { return stop->load(); };
     frame_.start<std::vector<std::string>>(
         direction, relay,
         [engine = FileEngine(std::move(engineOptions)), arguments = std::move(arguments),
          entry = options_.batchEntry]() mutable { return entry(engine, arguments); },
         {kWorkerFailed.toStdString()},
-        [this, direction](const std::vector<std::string>& lines) { finishRun(direction, lines); });
+        [this, direction](const std::vector<std::string>& lines) { finishRun(direction, lines); },
+        [stop] { stop->store(true); });
 }
 
 void UIFilesMode::finishRun(Direction direction, const std::vector<std::string>& lines) {

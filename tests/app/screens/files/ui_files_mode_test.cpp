@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -706,6 +707,41 @@ TEST_F(FilesScreen, ARealBatchEncryptsAndDecryptsAndReportsFailuresFirst) {
     ASSERT_TRUE(openedB.open(QIODevice::ReadOnly));
     EXPECT_EQ(openedA.readAll(), alpha);
     EXPECT_EQ(openedB.readAll(), beta);
+}
+
+// The wait screen of a file run has a "Cancel" button that has the keyboard focus. Pressed in
+// the middle of a file, the file already written stays, the one under way is removed, and the
+// report gives a line for it and for every input after it.
+TEST_F(FilesScreen, CancelMidFileKeepsWhatIsWrittenAndReportsTheRest) {
+    const QString first = makeFile(QStringLiteral("in/first.txt"));
+    const QString big = makeFile(QStringLiteral("in/big.bin"));
+    QFile::resize(big, 60'000'000);
+    const QString later = makeFile(QStringLiteral("in/later.txt"));
+    const QString sealed = makeFolder(QStringLiteral("sealed"));
+    drop({first, big, later});
+    setFolder(sealed);
+    fillPasswords(QStringLiteral("a good passphrase"), QStringLiteral("a good passphrase"));
+
+    click(button("encryptButton"));
+    const QString unfinished = sealed + QStringLiteral("/.big.bin.vextrel.vextrel-partial");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(unfinished).size() > 0; }, 60'000));
+    auto* cancel = topDialog()->findChild<QPushButton*>(QStringLiteral("waitCancelButton"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancelling..."));
+    EXPECT_FALSE(cancel->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->isBusy(); }, 60'000));
+
+    EXPECT_EQ(reportRows(), (QStringList{QStringLiteral("!Cancelled, not processed: ") + big +
+                                             QStringLiteral(" (its unfinished output was removed)"),
+                                         QStringLiteral("!Cancelled, not processed: ") + later,
+                                         QStringLiteral("Success: ") + first +
+                                             QStringLiteral(" encrypted and written to ") + sealed +
+                                             QStringLiteral("/first.txt.vextrel.")}));
+    EXPECT_EQ(QDir(sealed).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("first.txt.vextrel")});
 }
 
 // While a run is under way the screen ignores what the busy column says it ignores, but a

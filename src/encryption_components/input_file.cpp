@@ -1,0 +1,152 @@
+#include "input_file.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vextrel {
+
+namespace {
+
+[[noreturn]] void throwChanged() {
+    throw std::runtime_error("the input file changed while it was read");
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+    // Shared for reading only: nobody can write to, replace or remove the file while the run
+    // holds it.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "cannot open the input file");
+    }
+    handle_ = h;
+    LARGE_INTEGER size{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+        CloseHandle(h);
+        handle_ = nullptr;
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "the input is not a file");
+    }
+    length_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+InputFile::~InputFile() {
+    if (handle_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle_));
+    }
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::size_t count, std::uint8_t* dest) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const std::uint64_t at = offset + done;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const std::size_t left = count - done;
+        const DWORD ask = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), dest + done, ask, &got, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                    "cannot read the input file");
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void InputFile::checkUnchanged() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size) ||
+        static_cast<std::uint64_t>(size.QuadPart) != length_) {
+        throwChanged();
+    }
+}
+
+#else
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open the input file");
+    }
+    fd_ = fd;
+    struct stat s {};
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        ::close(fd);
+        fd_ = -1;
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "the input is not a file");
+    }
+    length_ = static_cast<std::uint64_t>(s.st_size);
+    device_ = static_cast<std::uint64_t>(s.st_dev);
+    inode_ = static_cast<std::uint64_t>(s.st_ino);
+    modifiedSeconds_ = static_cast<std::int64_t>(s.st_mtim.tv_sec);
+    modifiedNanoseconds_ = static_cast<std::int64_t>(s.st_mtim.tv_nsec);
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::size_t count, std::uint8_t* dest) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd_, dest + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "cannot read the input file");
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void InputFile::checkUnchanged() const {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) != 0 || static_cast<std::uint64_t>(held.st_size) != length_ ||
+        static_cast<std::int64_t>(held.st_mtim.tv_sec) != modifiedSeconds_ ||
+        static_cast<std::int64_t>(held.st_mtim.tv_nsec) != modifiedNanoseconds_) {
+        throwChanged();
+    }
+    if (::stat(path_.c_str(), &named) != 0 || static_cast<std::uint64_t>(named.st_dev) != device_ ||
+        static_cast<std::uint64_t>(named.st_ino) != inode_) {
+        throwChanged();
+    }
+}
+
+#endif
+
+} // namespace vextrel
