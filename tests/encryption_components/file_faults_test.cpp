@@ -429,6 +429,11 @@ protected:
 // The input goes away or shrinks after its first chunk was read and before its last one is:
 // that file fails, its partial output stays, the next file of the batch is not affected.
 TEST_P(InputChangesBetweenChunkReads, GivesTheFailedLineAndTheBatchGoesOn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no other program remove, shorten, rename over or write to an "
+                    "input the engine holds open (it is opened with read sharing only), so the "
+                    "change this test makes cannot happen mid-run there";
+#endif
     const InputChange change = std::get<1>(GetParam());
     // Three chunks; a chunk ahead is read while one is enciphered, so acting during the first
     // chunk always comes before the third is read.
@@ -551,6 +556,11 @@ protected:
 // Another file of the same length takes the input's place while it is read (an editor's save
 // renames over it; a sync client writes into it): never a "Success" for a file made of both.
 TEST_P(InputReplaced, WithAFileOfTheSameLengthGivesTheFailedLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no other program remove, shorten, rename over or write to an "
+                    "input the engine holds open (it is opened with read sharing only), so the "
+                    "change this test makes cannot happen mid-run there";
+#endif
     const Replacement replacement = std::get<1>(GetParam());
     const fs::path input = prepareInput("edited.bin", 20'000'001);
     const std::uint64_t size = fs::file_size(input);
@@ -594,6 +604,11 @@ using SwappedFolder = BothModes;
 // file is written: no output goes to the other folder and none is published, and the files
 // already written stay where they were.
 TEST_P(SwappedFolder, GivesTheFailedLinesAndNoFileElsewhere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no program rename the write folder while the batch holds it "
+                    "open (it is opened without delete sharing), so it cannot be swapped mid-run "
+                    "there";
+#endif
     const fs::path done = prepareInput("done.txt", 100);
     const fs::path writing = prepareInput("writing.bin", 12'000'000);
     const fs::path later = prepareInput("later.txt", 100);
@@ -713,14 +728,15 @@ INSTANTIATE_TEST_SUITE_P(Methods, Publication,
 TEST(TemporaryName, IsHiddenMarkedNumberedAndShortEnough) {
     EXPECT_EQ(temporaryNameFor("report.pdf.vextrel", 1), ".report.pdf.vextrel.vextrel-partial");
     EXPECT_EQ(temporaryNameFor("report.pdf", 2), ".report.pdf.2.vextrel-partial");
-    std::string longName;
+    // UTF-8 on both sides, so that no code page comes between on Windows.
+    std::u8string longName;
     while (longName.size() < 254) {
-        longName += "\xc3\xa9"; // "é", two bytes
+        longName += u8"\u00e9"; // "é", two bytes
     }
-    const std::string cut = temporaryNameFor(fs::path(longName), 999).string();
+    const std::u8string cut = temporaryNameFor(fs::path(longName), 999).u8string();
     EXPECT_LE(cut.size(), 255u);
-    EXPECT_TRUE(cut.ends_with(".999.vextrel-partial"));
-    const std::string base = cut.substr(1, cut.size() - 1 - std::strlen(".999.vextrel-partial"));
+    EXPECT_TRUE(cut.ends_with(u8".999.vextrel-partial"));
+    const std::u8string base = cut.substr(1, cut.size() - 1 - std::strlen(".999.vextrel-partial"));
     EXPECT_EQ(base.size() % 2, 0u) << "a character was split";
     EXPECT_TRUE(longName.starts_with(base));
 }

@@ -76,7 +76,7 @@ TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {
           std::string(kCannotCheckLead) + "too many levels of symbolic links: " + shown(loop)}},
     };
     for (const Case& c : cases) {
-        if (!loopMade && std::string_view(c.name) == "file-system error") {
+        if (!loopMade && std::string_view(c.name) == "an input that cannot be checked") {
             continue;
         }
         SCOPED_TRACE(c.name);
