@@ -30,9 +30,11 @@ QT_END_NAMESPACE
 
 namespace vextrel::test {
 
-// Long enough for a 200 ms delay and a few frames on a busy machine, short enough that a
-// dialog that never opens fails the test instead of hanging it.
-inline constexpr int kWaitMilliseconds = 5000;
+// A minute, so that a state that comes late on a busy machine still comes in time; a wrong
+// state fails its own check at once, and a dialog that never opens fails the test instead of
+// hanging it. No test waits for a condition to stay false, so the length costs nothing when
+// things go right.
+inline constexpr int kWaitMilliseconds = 60'000;
 
 inline bool waitUntil(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, kWaitMilliseconds);
