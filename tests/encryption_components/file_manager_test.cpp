@@ -218,7 +218,7 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
 }
 
 // The four inputs below are POSIX cases (PATH_MAX, a link loop, permissions, a user without
-// rights), so this part is left out of the Windows build.
+// rights), so these tests are left out of the Windows build.
 #ifndef _WIN32
 // Runs a batch as a user without rights of their own (nobody), when the test runs as root, so
 // that permissions apply; the lines come back through a pipe.
