@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz install package clean \
+.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz fuzz-coverage install package clean \
         windows-deps build-windows test-windows package-windows
 
 all: build
@@ -85,6 +85,11 @@ bench: build
 # Each libFuzzer target for FUZZ_SECONDS (default 180); installs clang on first use.
 fuzz:
 	@scripts/fuzz
+
+# The engines' line and function coverage over the replayed fuzz corpora, and the engine
+# functions they never run (clang source coverage, build/fuzz-coverage).
+fuzz-coverage:
+	@scripts/fuzz-coverage
 
 PREFIX ?= /usr/local
 install: build
