@@ -22,6 +22,11 @@ namespace vextrel {
 
 class InputFile;
 
+// A file is read, enciphered and written in chunks of this many bytes, and its check chain
+// closes a block every kCheckBlockSize body bytes (see FileEngineOptions).
+inline constexpr std::size_t kChunkSize = 10'000'000;
+inline constexpr std::uint64_t kCheckBlockSize = 5'000'000;
+
 // The argument list of a file batch. manager() leaves it emptied, with every byte of the
 // password hash overwritten with zero.
 struct FileBatchArguments {
@@ -60,6 +65,13 @@ struct FileEngineOptions {
     // Steps per stream generation. Anything but kStreamSteps makes files no other build reads:
     // only tests and benchmarks shorten it.
     std::size_t streamSteps = kStreamSteps;
+    // The check-block size is part of the format as the stream length is: anything but
+    // kCheckBlockSize makes files no other build reads; it is at least 1. The chunk size only
+    // cuts the work (a file is the same whatever chunks made it); it is at least 344 bytes, the
+    // seed field and the longest lead-in block. A smaller value counts as the least. Only tests
+    // and fuzzing shrink them, so that small files cross chunk and check-block ends.
+    std::size_t chunkSize = kChunkSize;
+    std::uint64_t checkBlockSize = kCheckBlockSize;
     // How both kinds of stream of a generation are derived: by default whichever of two threads
     // or the paired vector kernel this processor runs faster. Tests pick each in turn.
     ChainKernel chainKernel = ChainKernel::measured;

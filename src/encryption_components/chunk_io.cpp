@@ -1,7 +1,5 @@
 #include "chunk_io.h"
 
-#include "file_format.h"
-
 #include <algorithm>
 #include <fstream>
 #include <ios>
@@ -55,7 +53,8 @@ std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offse
     return done;
 }
 
-ChunkReader::ChunkReader(const InputFile& file) : file_(file), length_(file.length()) {
+ChunkReader::ChunkReader(const InputFile& file, std::size_t chunkSize)
+    : file_(file), length_(file.length()), chunkSize_(chunkSize) {
     launch({});
 }
 
@@ -66,7 +65,7 @@ ChunkReader::~ChunkReader() {
 void ChunkReader::launch(SecureBytes buffer) {
     const std::uint64_t offset = nextOffset_;
     const auto count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length_ - offset, kChunkSize));
+        static_cast<std::size_t>(std::min<std::uint64_t>(length_ - offset, chunkSize_));
     nextOffset_ += count;
     pending_ =
         std::async(std::launch::async, [this, offset, count, buffer = std::move(buffer)]() mutable {

@@ -17,12 +17,12 @@ namespace vextrel {
 std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offset,
                           std::size_t count, std::uint8_t* dest);
 
-// Reads a file from start to end in chunks of up to kChunkSize, one chunk ahead of the caller,
+// Reads a file from start to end in chunks of up to chunkSize, one chunk ahead of the caller,
 // so the disk works while the caller enciphers. Every chunk comes from the one handle the run
 // opened. A chunk that comes up short means the file shrank: that read throws.
 class ChunkReader {
 public:
-    explicit ChunkReader(const InputFile& file);
+    ChunkReader(const InputFile& file, std::size_t chunkSize);
     ~ChunkReader();
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
@@ -36,6 +36,7 @@ private:
 
     const InputFile& file_;
     std::uint64_t length_;
+    std::size_t chunkSize_;
     std::uint64_t nextOffset_ = 0;
     std::future<SecureBytes> pending_;
 };

@@ -93,7 +93,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
                              const std::function<OutputStream&()>& openOutput,
                              BatchProgress* progress) const {
     const std::uint64_t fileLength = input.length();
-    ChunkReader reader(input);
+    ChunkReader reader(input, options_.chunkSize);
     SecureBytes chunk = reader.next();
     if (chunk.size() < kSeedFieldSize) {
         throw std::runtime_error("too short for a seed field");
@@ -123,7 +123,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     ChunkWriter writer(output);
 
     // The lead-in block lies within the first chunk unless the file ends inside it: the first
-    // chunk is either the whole file or far longer than any lead-in block.
+    // chunk is either the whole file or holds the seed field and the longest lead-in block.
     std::uint64_t position = 0;
     std::size_t i = kSeedFieldSize;
     std::uint8_t* leadIn = chunk.data() + i;
@@ -172,9 +172,9 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
         const std::size_t start = i;
         while (i < chunk.size() && !lengthReached) {
             std::size_t run = chunk.size() - i;
-            if (chain.openBlockSize() < kCheckBlockSize) {
+            if (chain.openBlockSize() < options_.checkBlockSize) {
                 run = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(run, kCheckBlockSize - chain.openBlockSize()));
+                    std::min<std::uint64_t>(run, options_.checkBlockSize - chain.openBlockSize()));
             }
             if (plainLength > 0) {
                 run = static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -184,7 +184,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
             chain.absorb(chunk.data() + i, run);
             i += run;
             bodyDone += run;
-            if (chain.openBlockSize() == kCheckBlockSize &&
+            if (chain.openBlockSize() == options_.checkBlockSize &&
                 checkBlockCloses(plainLength, bodyDone)) {
                 chain.closeBlock();
             }

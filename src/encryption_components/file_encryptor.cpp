@@ -68,7 +68,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     SecureBytes head = makeSeedField(messageSeed);
 
     // The first chunk is read while the streams are derived.
-    ChunkReader reader(input);
+    ChunkReader reader(input, options_.chunkSize);
     StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
                               options_.chainKernel, kLeadInMaxSize + plainLength);
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
@@ -102,15 +102,15 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     while (!chunk.empty()) {
         for (std::size_t i = 0; i < chunk.size();) {
             std::size_t run = chunk.size() - i;
-            if (chain.openBlockSize() < kCheckBlockSize) {
+            if (chain.openBlockSize() < options_.checkBlockSize) {
                 run = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(run, kCheckBlockSize - chain.openBlockSize()));
+                    std::min<std::uint64_t>(run, options_.checkBlockSize - chain.openBlockSize()));
             }
             chain.absorb(chunk.data() + i, run);
             streams.encipher(chunk.data() + i, run, position);
             i += run;
             bodyDone += run;
-            if (chain.openBlockSize() == kCheckBlockSize &&
+            if (chain.openBlockSize() == options_.checkBlockSize &&
                 checkBlockCloses(storedLength, bodyDone)) {
                 chain.closeBlock();
             }

@@ -102,7 +102,10 @@ std::string targetExistsLine(Direction direction, const fs::path& target) {
            FileEngine::displayPath(target) + ".";
 }
 
-FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {}
+FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {
+    options_.chunkSize = std::max(options_.chunkSize, kLeastChunkSize);
+    options_.checkBlockSize = std::max<std::uint64_t>(options_.checkBlockSize, 1);
+}
 
 std::string FileEngine::displayPath(const fs::path& path) {
     const std::u8string text = path.u8string();

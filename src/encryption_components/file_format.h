@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check_chain.h"
+#include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
 
 #include <cstddef>
@@ -19,12 +20,15 @@ inline constexpr std::size_t kLeadInFixedSize = 1 + kChainSeedSize + kPlainLengt
 inline constexpr std::size_t kLeadInMaxSize = kLeadInFixedSize + 255;
 // The first 32 bytes of every stream generation seed the next one and encipher nothing.
 inline constexpr std::size_t kRenewalSeedSize = 32;
-inline constexpr std::size_t kChunkSize = 10'000'000;
-inline constexpr std::uint64_t kCheckBlockSize = 5'000'000;
 // A body remainder this short joins the check block before it.
 inline constexpr std::uint64_t kCheckBlockTailJoin = 100;
 
-// Whether a check block that has just reached kCheckBlockSize closes, given the stored plain
+// The first chunk of a file holds its seed field and the longest lead-in block, or the whole
+// file: no chunk size is smaller.
+inline constexpr std::size_t kLeastChunkSize = kSeedFieldSize + kLeadInMaxSize;
+static_assert(kChunkSize >= kLeastChunkSize);
+
+// Whether a check block that has just reached its size closes, given the stored plain
 // length and the body bytes done so far. A zero or negative length (a wrong password or a
 // damaged lead-in) never closes it.
 constexpr bool checkBlockCloses(std::int64_t plainLength, std::uint64_t bodyDone) noexcept {

@@ -70,6 +70,56 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EncryptedLayout,
 
 using FileEncryptor = FileTest;
 
+// Tests and fuzzing shrink the chunk and the check block so that small files cross their ends:
+// the check blocks follow the option, and the chunk size changes nothing in the file, so a file
+// written in small chunks decrypts in the product's chunks and the other way round.
+TEST_F(FileEncryptor, ShrunkenChunksAndCheckBlocksKeepTheFormat) {
+    const struct {
+        std::uint64_t size;
+        std::size_t chunk;
+        std::uint64_t block;
+    } cases[] = {
+        {1'000, 344, 100},   // three chunks, the last block joined by a 100-byte tail
+        {1'001, 344, 100},   // the remainder is 101 bytes: a block of its own
+        {2'000, 500, 1},     // a block per byte but the last 100
+        {2'000, 2'000, 700}, // the chunk is the whole file; two blocks, the tail joined
+        {345, 10, 10'000},   // a chunk size below the least counts as 344
+    };
+    const SecureBytes hash = hashOf("correct horse");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size << " bytes, chunk " << c.chunk << ", block " << c.block);
+        const fs::path input = makeInput("plain.bin", c.size);
+        const fs::path target = out() / "plain.bin.vextrel";
+        FileEngineOptions small = quickOptions();
+        small.chunkSize = c.chunk;
+        small.checkBlockSize = c.block;
+        FileEngineOptions productChunks = quickOptions();
+        productChunks.checkBlockSize = c.block;
+
+        ASSERT_EQ(FileEngine(small).chunkEncryptor(hash.span(), input, target),
+                  encryptedLine(input, target));
+        const std::vector<std::uint8_t> file = readFile(target);
+        const DecodedFile d = decodeFile(file, hash.span(), kShortSteps);
+        EXPECT_TRUE(d.recipe.body == readFile(input));
+        EXPECT_EQ(d.storedCheck, referenceCheckValue(d.recipe.chainSeed, d.leadIn, d.recipe.body,
+                                                     bodyCheckBlocks(c.size, c.block)));
+        const fs::path back = out() / "back.bin";
+        EXPECT_EQ(FileEngine(productChunks).chunkDecryptor(hash.span(), target, back),
+                  decryptedLine(back));
+        EXPECT_TRUE(readFile(back) == readFile(input));
+        fs::remove(back);
+        fs::remove(target);
+
+        ASSERT_EQ(FileEngine(productChunks).chunkEncryptor(hash.span(), input, target),
+                  encryptedLine(input, target));
+        EXPECT_EQ(FileEngine(small).chunkDecryptor(hash.span(), target, back), decryptedLine(back));
+        EXPECT_TRUE(readFile(back) == readFile(input));
+        fs::remove(back);
+        fs::remove(target);
+    }
+}
+
 // The one case at the real stream length: 16,000,000 bytes outlast generation 0.
 TEST_F(FileEncryptor, SixteenMillionBytesUseASecondGenerationOfBothStreams) {
     constexpr std::uint64_t kSize = 16'000'000;

@@ -22,13 +22,14 @@ namespace vextrel::test {
 
 inline constexpr std::uint64_t kReferenceCheckBlock = 5'000'000;
 
-// The body's check blocks: 5,000,000 bytes each, a remainder of 100 bytes or fewer joining
-// the block before it.
-inline std::vector<std::uint64_t> bodyCheckBlocks(std::uint64_t bodyLength) {
+// The body's check blocks: 5,000,000 bytes each (blockSize where tests shrink it), a remainder
+// of 100 bytes or fewer joining the block before it.
+inline std::vector<std::uint64_t> bodyCheckBlocks(std::uint64_t bodyLength,
+                                                  std::uint64_t blockSize = kReferenceCheckBlock) {
     std::vector<std::uint64_t> blocks;
-    while (bodyLength > kReferenceCheckBlock + 100) {
-        blocks.push_back(kReferenceCheckBlock);
-        bodyLength -= kReferenceCheckBlock;
+    while (bodyLength > blockSize + 100) {
+        blocks.push_back(blockSize);
+        bodyLength -= blockSize;
     }
     blocks.push_back(bodyLength);
     return blocks;
@@ -141,7 +142,8 @@ inline std::vector<std::uint8_t> leadInOf(const FileRecipe& r) {
 
 // The file a correct writer makes from the recipe (the check value covers the body as it is).
 inline std::vector<std::uint8_t> encodeFile(const FileRecipe& r, std::span<const std::uint8_t> hash,
-                                            std::size_t steps) {
+                                            std::size_t steps,
+                                            std::uint64_t checkBlock = kReferenceCheckBlock) {
     ReferenceStreams streams(hash, r.seed, "enc", steps);
     std::vector<std::uint8_t> file = seedField(r.seed);
     const std::vector<std::uint8_t> leadIn = leadInOf(r);
@@ -152,8 +154,8 @@ inline std::vector<std::uint8_t> encodeFile(const FileRecipe& r, std::span<const
     for (std::uint8_t b : r.body) {
         file.push_back(streams.encipher(b, p++));
     }
-    const CheckValue check =
-        referenceCheckValue(r.chainSeed, leadIn, r.body, bodyCheckBlocks(r.body.size()));
+    const CheckValue check = referenceCheckValue(r.chainSeed, leadIn, r.body,
+                                                 bodyCheckBlocks(r.body.size(), checkBlock));
     file.insert(file.end(), check.begin(), check.end());
     return file;
 }
