@@ -1,0 +1,246 @@
+// The file engine across every end a file meets: check blocks, chunks (the reader's and the
+// writer's hand-over, and the stored check value split from the first chunk) and stream
+// generations, in both directions. A few input bytes are a recipe: shrunken chunk and
+// check-block sizes, a length near one of those ends, the chain path, and an edit of the
+// encrypted file near an end. Encryption must give the format's file (checked by the reference
+// reader), verification and decryption must give it back in other chunk sizes, and the edited
+// file must give exactly what the format says a reader makes of it.
+//
+//   byte 0   bit 0: the paired vector kernel (else one chain per thread); bits 1-2: the stream
+//            length, 1, 2, 4 or 16 steps (generations of 32, 96, 224 or 992 usable bytes)
+//   byte 1   chunk size of the encryption, 344 + 4 b
+//   byte 2   chunk size of the decryption and verification, 344 + 4 b
+//   byte 3   check-block size, 1 + 3 b
+//   byte 4   bits 0-1: the length is free, or near the k-th end of a chunk, a check block or
+//            a generation; bits 2-7: the k (1 to 4) or the high bits of a free length
+//   byte 5   the low byte of a free length, or the distance from that end (-16 to 16)
+//   byte 6   the edit: none, flip a byte, cut the file, insert a byte, drop a byte
+//   byte 7   where: the seed field, the k-th chunk end, generation end or check-block end of
+//            the file, or its check value; bits 3-4: the k
+//   byte 8   the distance from there (-8 to 8)
+//   byte 9   the edit's byte
+//   rest     the plain bytes, repeated as far as the length asks
+#include "file_reading.h"
+#include "fuzz_support.h"
+#include "test_files.h"
+#include "vextrel/file_engine.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace vextrel;
+namespace fs = std::filesystem;
+
+struct Recipe {
+    ChainKernel kernel;
+    std::size_t steps;
+    std::size_t encryptChunk;
+    std::size_t decryptChunk;
+    std::uint64_t checkBlock;
+    std::uint64_t length;
+    std::uint8_t editKind;
+    std::uint8_t editAnchor;
+    int editOffset;
+    std::uint8_t editValue;
+    std::span<const std::uint8_t> plainSource;
+};
+
+Recipe readRecipe(std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    auto next = [&]() -> std::uint8_t { return at < data.size() ? data[at++] : 0; };
+    static constexpr std::size_t kSteps[] = {1, 2, 4, 16};
+    Recipe r{};
+    const std::uint8_t flags = next();
+    r.kernel = (flags & 1) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
+    r.steps = kSteps[(flags >> 1) % 4];
+    r.encryptChunk = 344 + 4 * std::size_t{next()};
+    r.decryptChunk = 344 + 4 * std::size_t{next()};
+    r.checkBlock = 1 + 3 * std::uint64_t{next()};
+    const std::uint8_t lengthKind = next();
+    const std::uint8_t lengthLow = next();
+    const std::uint64_t usable = 64 * r.steps - 32;
+    const std::uint64_t k = 1 + (lengthKind >> 2) % 4;
+    const auto offset = static_cast<std::int64_t>(lengthLow % 33) - 16;
+    std::int64_t length = 0;
+    switch (lengthKind % 4) {
+    case 0:
+        length = 1 + ((std::int64_t{lengthKind >> 2} << 8) | lengthLow);
+        break;
+    case 1:
+        length = static_cast<std::int64_t>(k * r.encryptChunk) + offset;
+        break;
+    case 2:
+        length = static_cast<std::int64_t>(k * r.checkBlock) + offset;
+        break;
+    default:
+        // A lead-in block of a file over 100 bytes is 25 to 74 bytes.
+        length = static_cast<std::int64_t>(k * usable) - 50 + offset;
+        break;
+    }
+    // Each generation costs two thread starts: a file gets at most 40 of them.
+    const auto longest = static_cast<std::int64_t>(std::min<std::uint64_t>(8192, 40 * usable));
+    r.length = static_cast<std::uint64_t>(std::clamp<std::int64_t>(length, 1, longest));
+    r.editKind = next();
+    r.editAnchor = next();
+    r.editOffset = static_cast<int>(next() % 17) - 8;
+    r.editValue = next();
+    r.plainSource = data.subspan(at);
+    return r;
+}
+
+std::vector<std::uint8_t> plainBytes(const Recipe& r) {
+    std::vector<std::uint8_t> plain(r.length);
+    std::uint32_t x = 2463534242u;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (!r.plainSource.empty()) {
+            plain[i] = r.plainSource[i % r.plainSource.size()];
+        } else {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            plain[i] = static_cast<std::uint8_t>(x);
+        }
+    }
+    return plain;
+}
+
+FileEngineOptions optionsFor(const Recipe& r, std::size_t chunk) {
+    FileEngineOptions options;
+    options.pauseBetweenFiles = std::chrono::milliseconds(0);
+    options.streamSteps = r.steps;
+    options.chainKernel = r.kernel;
+    options.chunkSize = chunk;
+    options.checkBlockSize = r.checkBlock;
+    return options;
+}
+
+// The edit the recipe asks for, at a position near one of the file's ends; the lead-in size is
+// the encrypted file's own.
+std::vector<std::uint8_t> edited(std::vector<std::uint8_t> file, const Recipe& r,
+                                 std::size_t leadInSize) {
+    const std::uint64_t k = 1 + (r.editAnchor >> 3) % 4;
+    const std::uint64_t usable = 64 * r.steps - 32;
+    std::uint64_t anchor = 0;
+    switch (r.editAnchor % 5) {
+    case 0:
+        anchor = 32;
+        break;
+    case 1:
+        anchor = k * r.decryptChunk;
+        break;
+    case 2:
+        anchor = 64 + k * usable;
+        break;
+    case 3:
+        anchor = 64 + leadInSize + k * r.checkBlock;
+        break;
+    default:
+        anchor = file.size() - 32;
+        break;
+    }
+    const auto at = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(anchor) + r.editOffset, 0,
+                                 static_cast<std::int64_t>(file.size()) - 1));
+    const auto where = file.begin() + static_cast<std::ptrdiff_t>(at);
+    switch (r.editKind % 5) {
+    case 1:
+        file[at] ^= static_cast<std::uint8_t>(r.editValue | 1);
+        break;
+    case 2:
+        file.erase(where, file.end());
+        break;
+    case 3:
+        file.insert(where, r.editValue);
+        break;
+    case 4:
+        file.erase(where);
+        break;
+    default:
+        break;
+    }
+    return file;
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    test::writeFile(path, bytes);
+}
+
+// Decryption and verification of one file agree with the format's reading of it.
+void expectReading(const FileEngine& engine, const fs::path& input, const fs::path& target,
+                   const fuzz::ExpectedReading& expected) {
+    const SecureBytes& hash = fuzz::fixedPasswordHash();
+    const std::string shownInput = FileEngine::displayPath(input);
+    const std::string shownTarget = FileEngine::displayPath(target);
+    const std::string line = engine.chunkDecryptor(hash.span(), input, target);
+    const std::string verified = engine.chunkVerifier(hash.span(), input);
+    switch (expected.line) {
+    case fuzz::ExpectedReading::processFailed:
+        FUZZ_CHECK(line == std::string(kDecryptFailedLead) + shownInput + ".");
+        FUZZ_CHECK(verified == line);
+        break;
+    case fuzz::ExpectedReading::checkPassed:
+        FUZZ_CHECK(line == std::string(kSuccessLead) + shownTarget + " written.");
+        FUZZ_CHECK(verified == std::string(kVerifiedLead) + shownInput);
+        break;
+    case fuzz::ExpectedReading::checkFailed:
+        FUZZ_CHECK(line.starts_with(std::string(kCheckFailedLead) + shownTarget + " written, but"));
+        FUZZ_CHECK(verified.starts_with(std::string(kCheckFailedLead) + shownInput +
+                                        " has failed a check."));
+        break;
+    }
+    FUZZ_CHECK(fs::exists(target) == expected.outputExists);
+    FUZZ_CHECK(!fs::exists(target.parent_path() / temporaryNameFor(target.filename(), 1)));
+    if (expected.outputExists) {
+        FUZZ_CHECK(test::readFile(target) == expected.output);
+        fs::remove(target);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Recipe r = readRecipe({data, size});
+    const std::vector<std::uint8_t> plain = plainBytes(r);
+    const FileEngine encryptor(optionsFor(r, r.encryptChunk));
+    const FileEngine decryptor(optionsFor(r, r.decryptChunk));
+    const SecureBytes& hash = fuzz::fixedPasswordHash();
+
+    const fs::path folder = fuzz::ScratchFolder::path();
+    const fs::path input = folder / "plain.bin";
+    const fs::path encrypted = folder / "plain.bin.vextrel";
+    const fs::path decrypted = folder / "decrypted.bin";
+    writeBytes(input, plain);
+    std::error_code ec;
+    fs::remove(encrypted, ec);
+    fs::remove(decrypted, ec);
+
+    FUZZ_CHECK(encryptor.chunkEncryptor(hash.span(), input, encrypted) ==
+               std::string(kSuccessLead) + FileEngine::displayPath(input) +
+                   " encrypted and written to " + FileEngine::displayPath(encrypted) + ".");
+    const std::vector<std::uint8_t> file = test::readFile(encrypted);
+    const test::DecodedFile d = test::decodeFile(file, hash.span(), r.steps);
+    FUZZ_CHECK(d.recipe.plainLength == static_cast<std::int64_t>(plain.size()));
+    FUZZ_CHECK(d.recipe.body == plain);
+    FUZZ_CHECK(d.storedCheck ==
+               test::referenceCheckValue(d.recipe.chainSeed, d.leadIn, d.recipe.body,
+                                         test::bodyCheckBlocks(plain.size(), r.checkBlock)));
+
+    expectReading(decryptor, encrypted, decrypted,
+                  {fuzz::ExpectedReading::checkPassed, true, plain});
+
+    const std::vector<std::uint8_t> changed = edited(file, r, d.leadIn.size());
+    if (changed != file) {
+        writeBytes(encrypted, changed);
+        expectReading(decryptor, encrypted, decrypted,
+                      fuzz::readByTheFormat(changed, r.steps, r.checkBlock));
+    }
+    fs::remove(input, ec);
+    fs::remove(encrypted, ec);
+    return 0;
+}
