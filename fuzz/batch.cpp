@@ -1,0 +1,452 @@
+// The batch layer: manager() and verifier() over one to three inputs of every kind, with a
+// progress observer, a cancel, a failing output or an input that changes under the engine.
+// Whatever happens, every line is one the input allows, progress never goes back or past its
+// total, and the folders hold only what the lines report: nothing overwritten, no unfinished
+// output but the one a failed write leaves under its marked temporary name, every output
+// reported written there and readable.
+//
+//   byte 0   bits 0-1: encrypt, decrypt, verify, decrypt; bit 2: the paired vector kernel;
+//            bits 3-4: one, two or three inputs
+//   byte 1   chunk size, 344 + 4 b; byte 2: check-block size, 1 + 3 b
+//   byte 3   what goes wrong: nothing, a cancel at the N-th time the engine asks, the N-th write
+//            fails, the N-th output's close fails before or after its flush, or the input of
+//            the (N % 3)-th output grows or shrinks before its (N / 3 % 4)-th write
+//   byte 4   N
+//   per input, two bytes: the kind (bits 0-2: missing, empty, a folder, plain bytes, an
+//            encrypted file, a damaged one, the previous input again, plain bytes), a name with
+//            ".vextrel" (bit 3), its target name already taken (bit 4); the length, 1 + 8 b
+//   rest     the plain bytes
+#include "fuzz_support.h"
+#include "test_files.h"
+#include "vextrel/file_engine.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace vextrel;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kSteps = 16;
+
+enum class Mode { encrypt, decrypt, verify };
+enum class Kind { missing, empty, folder, plain, encrypted, damaged, again };
+enum class Disruption { none, cancel, failWrite, failFlush, failClose, grow, shrink };
+
+struct Input {
+    Kind kind;
+    fs::path path;
+    std::vector<std::uint8_t> plain; // what an encrypted input decrypts to
+};
+
+std::string shown(const fs::path& path) {
+    std::string line = FileEngine::displayPath(path);
+#ifdef _WIN32
+    std::replace(line.begin(), line.end(), '/', '\\');
+#endif
+    return line;
+}
+
+std::vector<std::uint8_t> patternBytes(std::size_t count, std::span<const std::uint8_t> source,
+                                       std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(count);
+    std::uint32_t x = 2463534242u ^ seed;
+    for (std::size_t i = 0; i < count; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = source.empty() ? static_cast<std::uint8_t>(x) : source[i % source.size()];
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> contentOf(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) ? test::readFile(path) : std::vector<std::uint8_t>{};
+}
+
+// Appends a byte or cuts the file to half; false where the system refuses (Windows, while the
+// engine holds the file).
+bool changeFile(const fs::path& path, bool grow) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        return false;
+    }
+    if (grow) {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.put('+');
+        out.flush();
+        return static_cast<bool>(out);
+    }
+    fs::resize_file(path, size / 2, ec);
+    return !ec;
+}
+
+// What the fault-injecting wrapper saw, per final path of an output.
+struct OutputLog {
+    std::map<fs::path, std::vector<std::uint8_t>> inputAtCreation;
+    std::set<fs::path> faulted;
+    std::set<fs::path> inputChanged;
+};
+
+OutputWrapper wrapper(Disruption disruption, std::size_t n,
+                      const std::map<fs::path, fs::path>& inputOfTarget,
+                      const std::shared_ptr<OutputLog>& log) {
+    auto outputs = std::make_shared<std::size_t>(0);
+    auto writes = std::make_shared<std::size_t>(0);
+    return [=](const fs::path& target, OutputStream real) {
+        const std::size_t index = (*outputs)++;
+        const fs::path input = inputOfTarget.at(target);
+        log->inputAtCreation[target] = contentOf(input);
+        auto ownWrites = std::make_shared<std::size_t>(0);
+        OutputStream wrapped;
+        wrapped.write = [=](std::span<const std::uint8_t> bytes) {
+            const std::size_t mine = (*ownWrites)++;
+            if (disruption == Disruption::failWrite && ++*writes == n) {
+                log->faulted.insert(target);
+                throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+            }
+            if ((disruption == Disruption::grow || disruption == Disruption::shrink) &&
+                index == n % 3 && mine == n / 3 % 4 &&
+                changeFile(input, disruption == Disruption::grow)) {
+                log->inputChanged.insert(target);
+            }
+            real.write(bytes);
+        };
+        wrapped.close = [=] {
+            const bool failing = index == n % 4 && (disruption == Disruption::failFlush ||
+                                                    disruption == Disruption::failClose);
+            if (failing && disruption == Disruption::failFlush) {
+                log->faulted.insert(target);
+                throw std::system_error(std::make_error_code(std::errc::io_error));
+            }
+            real.close();
+            if (failing) {
+                log->faulted.insert(target);
+                throw std::system_error(std::make_error_code(std::errc::io_error));
+            }
+        };
+        return wrapped;
+    };
+}
+
+fs::path targetNameOf(const fs::path& input, Mode mode) {
+    if (mode == Mode::encrypt) {
+        fs::path name = input.filename();
+        name += ".vextrel";
+        return name;
+    }
+    return input.filename().stem();
+}
+
+bool endsWithExtension(const fs::path& path) {
+    return FileEngine::displayPath(path).ends_with(".vextrel");
+}
+
+// The line an input gets when it is refused before any output exists, or empty.
+std::string refusal(const Input& in, Mode mode) {
+    const std::string s = shown(in.path);
+    std::error_code ec;
+    const bool file = fs::is_regular_file(in.path, ec);
+    if (mode == Mode::encrypt) {
+        if (!file) {
+            return "*Input file not found: " + s;
+        }
+        if (fs::file_size(in.path) == 0) {
+            return "*File is empty, cannot be encrypted: " + s;
+        }
+        if (endsWithExtension(in.path)) {
+            return "*Encrypt target file already has the .vextrel extension, " + s +
+                   " is skipped.  Not encrypted again.";
+        }
+        return {};
+    }
+    if (!file) {
+        return "*File not found: " + s;
+    }
+    if (!endsWithExtension(in.path)) {
+        return "*File does not have the .vextrel extension, " + s + " is skipped.";
+    }
+    if (fs::file_size(in.path) == 0) {
+        return "*File is empty and cannot be decrypted: " + s + ".";
+    }
+    return {};
+}
+
+struct Run {
+    Mode mode;
+    Disruption disruption;
+    std::size_t n;
+    FileEngineOptions options;
+    std::vector<Input> inputs;
+    std::vector<fs::path> taken; // target names there before the batch
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
+
+    const std::uint8_t flags = next();
+    static constexpr Mode kModes[] = {Mode::encrypt, Mode::decrypt, Mode::verify, Mode::decrypt};
+    Run run;
+    run.mode = kModes[flags % 4];
+    run.options.pauseBetweenFiles = std::chrono::milliseconds(0);
+    run.options.streamSteps = kSteps;
+    run.options.chainKernel = (flags & 4) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
+    run.options.chunkSize = 344 + 4 * std::size_t{next()};
+    run.options.checkBlockSize = 1 + 3 * std::uint64_t{next()};
+    static constexpr Disruption kDisruptions[] = {
+        Disruption::none,      Disruption::cancel, Disruption::failWrite, Disruption::failFlush,
+        Disruption::failClose, Disruption::grow,   Disruption::shrink,    Disruption::cancel};
+    run.disruption = kDisruptions[next() % 8];
+    run.n = next();
+    const std::size_t count = 1 + (flags >> 3) % 4 % 3;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> specs;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t kind = next();
+        specs.emplace_back(kind, next());
+    }
+    const std::span<const std::uint8_t> source(data + at, size - at);
+
+    // A fresh folder per run: "in" holds the inputs, "out" is the write folder.
+    const fs::path root = fuzz::ScratchFolder::path() / "batch";
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    const fs::path inFolder = root / "in";
+    const fs::path outFolder = root / "out";
+    fs::create_directories(inFolder);
+    fs::create_directories(outFolder);
+
+    FileEngineOptions setupOptions = run.options;
+    setupOptions.chainKernel = ChainKernel::measured;
+    const FileEngine setup(setupOptions);
+    const SecureBytes& hash = fuzz::fixedPasswordHash();
+    std::map<fs::path, std::vector<std::uint8_t>> precious;
+    std::map<fs::path, fs::path> inputOfTarget;
+    for (std::size_t i = 0; i < count; ++i) {
+        static constexpr Kind kKinds[] = {Kind::missing, Kind::empty,     Kind::folder,
+                                          Kind::plain,   Kind::encrypted, Kind::damaged,
+                                          Kind::again,   Kind::plain};
+        const auto [spec, length] = specs[i];
+        Input in{kKinds[spec % 8], {}, {}};
+        if (in.kind == Kind::again) {
+            if (i == 0) {
+                in.kind = Kind::missing;
+            } else {
+                in = run.inputs.back();
+                run.inputs.push_back(in);
+                continue;
+            }
+        }
+        in.path = inFolder / ("in" + std::to_string(i) + ".dat");
+        if ((spec & 8) != 0) {
+            in.path += ".vextrel";
+        }
+        const std::vector<std::uint8_t> bytes =
+            patternBytes(1 + 8 * std::size_t{length}, source, static_cast<std::uint32_t>(i));
+        switch (in.kind) {
+        case Kind::missing:
+            break;
+        case Kind::empty:
+            test::writeFile(in.path, {});
+            break;
+        case Kind::folder:
+            fs::create_directory(in.path);
+            break;
+        case Kind::plain:
+            test::writeFile(in.path, bytes);
+            break;
+        case Kind::encrypted:
+        case Kind::damaged: {
+            const fs::path plain = root / "plain";
+            test::writeFile(plain, bytes);
+            FUZZ_CHECK(setup.chunkEncryptor(hash.span(), plain, in.path).starts_with(kSuccessLead));
+            fs::remove(plain);
+            in.plain = bytes;
+            if (in.kind == Kind::damaged) {
+                std::vector<std::uint8_t> file = test::readFile(in.path);
+                file[file.size() / 2 + length % 64] ^= 0x10;
+                fs::remove(in.path);
+                test::writeFile(in.path, file);
+            }
+            break;
+        }
+        case Kind::again:
+            break;
+        }
+        const fs::path target = targetNameOf(in.path, run.mode);
+        inputOfTarget[outFolder / target] = in.path;
+        if ((spec & 16) != 0 && !target.empty() && precious.count(target) == 0) {
+            const std::vector<std::uint8_t> mine = patternBytes(10 + i, {}, 99);
+            test::writeFile(outFolder / target, mine);
+            precious[target] = mine;
+        }
+        run.inputs.push_back(in);
+    }
+    std::map<fs::path, std::vector<std::uint8_t>> inputsBefore;
+    std::uint64_t bytesTotal = 0;
+    for (const Input& in : run.inputs) {
+        if (fs::is_regular_file(in.path, ec)) {
+            inputsBefore[in.path] = test::readFile(in.path);
+            bytesTotal += inputsBefore[in.path].size();
+        }
+    }
+
+    // The observer: bytes done never go back and never pass the total.
+    std::uint64_t lastDone = 0;
+    bool finalReport = false;
+    run.options.progress = [&](const FileProgress& p) {
+        FUZZ_CHECK(p.bytesTotal == bytesTotal);
+        FUZZ_CHECK(p.bytesDone >= lastDone && p.bytesDone <= p.bytesTotal);
+        FUZZ_CHECK(p.fileCount == run.inputs.size() && p.fileIndex < p.fileCount);
+        lastDone = p.bytesDone;
+        finalReport = p.bytesDone == p.bytesTotal;
+    };
+    std::size_t questions = 0;
+    if (run.disruption == Disruption::cancel) {
+        run.options.stopRequested = [&] { return ++questions > run.n; };
+    }
+    const auto log = std::make_shared<OutputLog>();
+    if (run.disruption != Disruption::none && run.disruption != Disruption::cancel) {
+        run.options.wrapOutput = wrapper(run.disruption, run.n, inputOfTarget, log);
+    }
+
+    const FileEngine engine(run.options);
+    std::vector<fs::path> paths;
+    for (const Input& in : run.inputs) {
+        paths.push_back(in.path);
+    }
+    std::vector<std::string> lines;
+    if (run.mode == Mode::verify) {
+        FileVerifyArguments arguments{hash, paths};
+        lines = engine.verifier(arguments);
+    } else {
+        FileBatchArguments arguments{hash, outFolder, paths,
+                                     run.mode == Mode::encrypt ? "encrypt" : "decrypt"};
+        lines = engine.manager(arguments);
+    }
+    FUZZ_CHECK(lines.size() == run.inputs.size());
+    FUZZ_CHECK(finalReport);
+
+    // Each line, in order, against what its input allows given what came before.
+    std::set<fs::path> names; // what the write folder may hold
+    for (const auto& [name, bytes] : precious) {
+        names.insert(name);
+    }
+    std::map<fs::path, const Input*> written;
+    bool cancelled = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Input& in = run.inputs[i];
+        const std::string& line = lines[i];
+        const std::string s = shown(in.path);
+        const std::string cancelledLine = std::string(kCancelledLead) + s;
+        if (cancelled || line.starts_with(cancelledLine)) {
+            FUZZ_CHECK(run.disruption == Disruption::cancel);
+            FUZZ_CHECK(
+                line == cancelledLine ||
+                (!cancelled && line == cancelledLine + std::string(kUnfinishedOutputRemoved)));
+            cancelled = true;
+            continue;
+        }
+        const std::string refused = refusal(in, run.mode);
+        if (!refused.empty()) {
+            FUZZ_CHECK(line == refused);
+            continue;
+        }
+        const std::string failedLine =
+            std::string(run.mode == Mode::encrypt ? kEncryptFailedLead : kDecryptFailedLead) + s +
+            ".";
+        if (run.mode == Mode::verify) {
+            if (in.kind == Kind::encrypted) {
+                FUZZ_CHECK(line == std::string(kVerifiedLead) + s);
+            } else {
+                FUZZ_CHECK(line == failedLine || line.starts_with(std::string(kCheckFailedLead) +
+                                                                  s + " has failed a check."));
+            }
+            continue;
+        }
+        const fs::path name = targetNameOf(in.path, run.mode);
+        const fs::path target = outFolder / name;
+        const std::string shownTarget = shown(target);
+        if (names.count(name) != 0) {
+            const std::string exists =
+                run.mode == Mode::encrypt
+                    ? "*Encryption target file exists in write directory, will not overwrite " +
+                          shownTarget
+                    : "*Target file exists in write directory, will not overwrite " + shownTarget +
+                          ".";
+            FUZZ_CHECK(line == exists);
+            continue;
+        }
+        // A failed output leaves what it holds under its temporary name, never the final one.
+        // An input changed after the engine's last look at it gives a good output of what was
+        // read.
+        const bool faulted = log->faulted.erase(target) != 0;
+        const bool changed = log->inputChanged.erase(target) != 0;
+        if (faulted || (changed && line == failedLine)) {
+            FUZZ_CHECK(line == failedLine);
+            for (int attempt = 1; attempt <= 3; ++attempt) {
+                const fs::path temporary = temporaryNameFor(name, attempt);
+                if (fs::exists(outFolder / temporary)) {
+                    names.insert(temporary);
+                }
+            }
+            continue;
+        }
+        if (run.mode == Mode::encrypt) {
+            FUZZ_CHECK(line == std::string(kSuccessLead) + s + " encrypted and written to " +
+                                   shownTarget + ".");
+        } else if (in.kind == Kind::encrypted) {
+            FUZZ_CHECK(line == std::string(kSuccessLead) + shownTarget + " written.");
+        } else if (line == failedLine) {
+            continue;
+        } else {
+            FUZZ_CHECK(
+                line.starts_with(std::string(kCheckFailedLead) + shownTarget + " written, but"));
+        }
+        names.insert(name);
+        written[target] = &in;
+    }
+
+    // The folders hold exactly what the lines report.
+    std::set<fs::path> present;
+    for (const auto& entry : fs::directory_iterator(outFolder)) {
+        present.insert(entry.path().filename());
+    }
+    FUZZ_CHECK(present == names);
+    for (const auto& [name, bytes] : precious) {
+        FUZZ_CHECK(test::readFile(outFolder / name) == bytes);
+    }
+    for (const auto& [target, in] : written) {
+        if (run.mode == Mode::encrypt) {
+            const fs::path back = root / "back";
+            FUZZ_CHECK(setup.chunkDecryptor(hash.span(), target, back) ==
+                       std::string(kSuccessLead) + FileEngine::displayPath(back) + " written.");
+            const std::vector<std::uint8_t>& read = log->inputAtCreation.count(target) != 0
+                                                        ? log->inputAtCreation[target]
+                                                        : inputsBefore[in->path];
+            FUZZ_CHECK(test::readFile(back) == read);
+            fs::remove(back);
+        } else if (in->kind == Kind::encrypted) {
+            FUZZ_CHECK(test::readFile(target) == in->plain);
+        }
+    }
+    const bool inputsMayChange =
+        run.disruption == Disruption::grow || run.disruption == Disruption::shrink;
+    for (const auto& [path, bytes] : inputsBefore) {
+        FUZZ_CHECK(inputsMayChange || contentOf(path) == bytes);
+    }
+    fs::remove_all(root, ec);
+    return 0;
+}
