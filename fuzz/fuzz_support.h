@@ -56,6 +56,18 @@ inline bool isDecryptorResult(const TextResult& r) {
     return false;
 }
 
+// How the fronts read a result the decryptor gave: a verdict with its text, or a message.
+inline void checkReadAsAFrontDoes(const TextResult& result) {
+    const TextOutcome outcome = readTextResult(result);
+    if (result.size() == 2) {
+        FUZZ_CHECK(outcome.kind == (result[0] == kVerdictSuccess ? TextOutcome::Kind::success
+                                                                 : TextOutcome::Kind::fail));
+        FUZZ_CHECK(outcome.carriesText() && outcome.text.data() == result[1].data());
+    } else {
+        FUZZ_CHECK(outcome.kind == TextOutcome::Kind::message && outcome.text == result[0]);
+    }
+}
+
 // Runs the decryptor on a copy of the fixed hash and checks that the copy comes back wiped.
 inline TextResult decryptText(const TextEngine& engine, std::string text) {
     TextArguments arguments{fixedPasswordHash(), std::move(text)};
@@ -64,6 +76,8 @@ inline TextResult decryptText(const TextEngine& engine, std::string text) {
     for (std::uint8_t b : arguments.passwordHash) {
         FUZZ_CHECK(b == 0);
     }
+    FUZZ_CHECK(isDecryptorResult(result));
+    checkReadAsAFrontDoes(result);
     return result;
 }
 
