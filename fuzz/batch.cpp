@@ -1,20 +1,25 @@
 // The batch layer: manager() and verifier() over one to three inputs of every kind, with a
-// progress observer, a cancel, a failing output or an input that changes under the engine.
-// Whatever happens, every line is one the input allows, progress never goes back or past its
-// total, and the folders hold only what the lines report: nothing overwritten, no unfinished
-// output but the one a failed write leaves under its marked temporary name, every output
-// reported written there and readable.
+// progress observer, a cancel, a failing output, an input that changes under the engine, a
+// target that appears while its output is written, or a write folder moved away. Whatever
+// happens, every line is one the input allows, progress never goes back or past its total,
+// and the folders hold only what the lines report: nothing overwritten, no unfinished output
+// but one a failure leaves under its marked temporary name, every output reported written
+// there and readable.
 //
 //   byte 0   bits 0-1: encrypt, decrypt, verify, decrypt; bit 2: the paired vector kernel;
-//            bits 3-4: one, two or three inputs
+//            bits 3-4: one, two or three inputs; bits 5-7: 5 a write folder that is not there,
+//            6 an unknown mode, 7 a password hash of another length
 //   byte 1   chunk size, 344 + 4 b; byte 2: check-block size, 1 + 3 b
-//   byte 3   what goes wrong: nothing, a cancel at the N-th time the engine asks, the N-th write
-//            fails, the N-th output's close fails before or after its flush, or the input of
-//            the (N % 3)-th output grows or shrinks before its (N / 3 % 4)-th write
+//   byte 3   what goes wrong (% 10): nothing, a cancel at the N-th time the engine asks, the
+//            N-th write fails, the (N % 4)-th output's close fails before or after its flush,
+//            the input of the (N % 3)-th output grows or shrinks before its (N / 3 % 4)-th
+//            write, a file takes the (N % 3)-th output's name, or the write folder moves away
+//            when the (N % 3)-th output is created
 //   byte 4   N
 //   per input, two bytes: the kind (bits 0-2: missing, empty, a folder, plain bytes, an
-//            encrypted file, a damaged one, the previous input again, plain bytes), a name with
+//            encrypted file, a damaged one, the previous input again, an odd name), a name with
 //            ".vextrel" (bit 3), its target name already taken (bit 4); the length, 1 + 8 b
+//            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes)
 //   rest     the plain bytes
 #include "fuzz_support.h"
 #include "test_files.h"
@@ -38,8 +43,18 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSteps = 16;
 
 enum class Mode { encrypt, decrypt, verify };
-enum class Kind { missing, empty, folder, plain, encrypted, damaged, again };
-enum class Disruption { none, cancel, failWrite, failFlush, failClose, grow, shrink };
+enum class Kind { missing, empty, folder, plain, encrypted, damaged, again, oddName };
+enum class Disruption {
+    none,
+    cancel,
+    failWrite,
+    failFlush,
+    failClose,
+    grow,
+    shrink,
+    targetTaken,
+    folderMoved
+};
 
 struct Input {
     Kind kind;
@@ -96,9 +111,11 @@ struct OutputLog {
     std::map<fs::path, std::vector<std::uint8_t>> inputAtCreation;
     std::set<fs::path> faulted;
     std::set<fs::path> inputChanged;
+    std::map<fs::path, std::vector<std::uint8_t>> taken; // files that took a final name
+    std::optional<fs::path> folderMovedDuring;
 };
 
-OutputWrapper wrapper(Disruption disruption, std::size_t n,
+OutputWrapper wrapper(Disruption disruption, std::size_t n, const fs::path& movedTo,
                       const std::map<fs::path, fs::path>& inputOfTarget,
                       const std::shared_ptr<OutputLog>& log) {
     auto outputs = std::make_shared<std::size_t>(0);
@@ -107,6 +124,19 @@ OutputWrapper wrapper(Disruption disruption, std::size_t n,
         const std::size_t index = (*outputs)++;
         const fs::path input = inputOfTarget.at(target);
         log->inputAtCreation[target] = contentOf(input);
+        if (disruption == Disruption::targetTaken && index == n % 3) {
+            const std::vector<std::uint8_t> bytes = patternBytes(7, {}, 7);
+            test::writeFile(target, bytes);
+            log->taken[target] = bytes;
+        }
+        std::error_code ec;
+        if (disruption == Disruption::folderMoved && index == n % 3) {
+            fs::rename(target.parent_path(), movedTo, ec);
+            if (!ec) {
+                fs::create_directory(target.parent_path());
+                log->folderMovedDuring = target;
+            }
+        }
         auto ownWrites = std::make_shared<std::size_t>(0);
         OutputStream wrapped;
         wrapped.write = [=](std::span<const std::uint8_t> bytes) {
@@ -176,6 +206,10 @@ std::string refusal(const Input& in, Mode mode) {
     if (!endsWithExtension(in.path)) {
         return "*File does not have the .vextrel extension, " + s + " is skipped.";
     }
+    const fs::path stem = in.path.filename().stem();
+    if (stem == "." || stem == "..") {
+        return "*Decrypt target would be the write directory or its parent, " + s + " is skipped.";
+    }
     if (fs::file_size(in.path) == 0) {
         return "*File is empty and cannot be decrypted: " + s + ".";
     }
@@ -188,8 +222,28 @@ struct Run {
     std::size_t n;
     FileEngineOptions options;
     std::vector<Input> inputs;
-    std::vector<fs::path> taken; // target names there before the batch
 };
+
+// "..vextrel", "...vextrel", or a long name of UTF-8 characters that may be too long for the
+// file system; its temporary name has to be cut.
+fs::path oddName(std::size_t i, std::uint8_t length, bool extension) {
+    if (length % 4 == 0) {
+        return "..vextrel";
+    }
+    if (length % 4 == 1) {
+        return "...vextrel";
+    }
+    std::string name = "in" + std::to_string(i);
+    const std::size_t bytes = 200 + length % 64;
+    while (name.size() + 2 + 4 <= bytes) {
+        name += "\xc3\xa9";
+    }
+    name += std::string(bytes - 4 - name.size(), 'e') + ".dat";
+    if (extension) {
+        name += ".vextrel";
+    }
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
 
 } // namespace
 
@@ -201,15 +255,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr Mode kModes[] = {Mode::encrypt, Mode::decrypt, Mode::verify, Mode::decrypt};
     Run run;
     run.mode = kModes[flags % 4];
-    run.options.pauseBetweenFiles = std::chrono::milliseconds(0);
+    const int variant = flags >> 5;
+    const bool noWriteFolder = variant == 5 && run.mode != Mode::verify;
+    const bool unknownMode = variant == 6 && run.mode != Mode::verify;
+    const bool shortHash = variant == 7;
+    run.options.pauseBetweenFiles = std::chrono::milliseconds(1);
     run.options.streamSteps = kSteps;
     run.options.chainKernel = (flags & 4) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
     run.options.chunkSize = 344 + 4 * std::size_t{next()};
     run.options.checkBlockSize = 1 + 3 * std::uint64_t{next()};
     static constexpr Disruption kDisruptions[] = {
-        Disruption::none,      Disruption::cancel, Disruption::failWrite, Disruption::failFlush,
-        Disruption::failClose, Disruption::grow,   Disruption::shrink,    Disruption::cancel};
-    run.disruption = kDisruptions[next() % 8];
+        Disruption::none,        Disruption::cancel, Disruption::failWrite, Disruption::failFlush,
+        Disruption::failClose,   Disruption::grow,   Disruption::shrink,    Disruption::targetTaken,
+        Disruption::folderMoved, Disruption::cancel};
+    run.disruption = kDisruptions[next() % 10];
     run.n = next();
     const std::size_t count = 1 + (flags >> 3) % 4 % 3;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> specs;
@@ -237,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < count; ++i) {
         static constexpr Kind kKinds[] = {Kind::missing, Kind::empty,     Kind::folder,
                                           Kind::plain,   Kind::encrypted, Kind::damaged,
-                                          Kind::again,   Kind::plain};
+                                          Kind::again,   Kind::oddName};
         const auto [spec, length] = specs[i];
         Input in{kKinds[spec % 8], {}, {}};
         if (in.kind == Kind::again) {
@@ -249,9 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             }
         }
-        in.path = inFolder / ("in" + std::to_string(i) + ".dat");
-        if ((spec & 8) != 0) {
-            in.path += ".vextrel";
+        if (in.kind == Kind::oddName) {
+            in.path = inFolder / oddName(i, length, (spec & 8) != 0);
+        } else {
+            in.path = inFolder / ("in" + std::to_string(i) + ".dat");
+            if ((spec & 8) != 0) {
+                in.path += ".vextrel";
+            }
         }
         const std::vector<std::uint8_t> bytes =
             patternBytes(1 + 8 * std::size_t{length}, source, static_cast<std::uint32_t>(i));
@@ -282,12 +345,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
+        case Kind::oddName:
+            // A name too long for the file system stays missing.
+            try {
+                test::writeFile(in.path, bytes);
+            } catch (const std::exception&) {
+            }
+            break;
         case Kind::again:
             break;
         }
         const fs::path target = targetNameOf(in.path, run.mode);
         inputOfTarget[outFolder / target] = in.path;
-        if ((spec & 16) != 0 && !target.empty() && precious.count(target) == 0) {
+        if ((spec & 16) != 0 && in.kind != Kind::oddName && precious.count(target) == 0) {
             const std::vector<std::uint8_t> mine = patternBytes(10 + i, {}, 99);
             test::writeFile(outFolder / target, mine);
             precious[target] = mine;
@@ -318,8 +388,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run.options.stopRequested = [&] { return ++questions > run.n; };
     }
     const auto log = std::make_shared<OutputLog>();
+    const fs::path movedFolder = root / "moved";
     if (run.disruption != Disruption::none && run.disruption != Disruption::cancel) {
-        run.options.wrapOutput = wrapper(run.disruption, run.n, inputOfTarget, log);
+        run.options.wrapOutput = wrapper(run.disruption, run.n, movedFolder, inputOfTarget, log);
     }
 
     const FileEngine engine(run.options);
@@ -327,17 +398,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Input& in : run.inputs) {
         paths.push_back(in.path);
     }
+    SecureBytes batchHash = hash;
+    if (shortHash) {
+        batchHash.resize(kPasswordHashSize - 1);
+    }
     std::vector<std::string> lines;
     if (run.mode == Mode::verify) {
-        FileVerifyArguments arguments{hash, paths};
+        FileVerifyArguments arguments{batchHash, paths};
         lines = engine.verifier(arguments);
+        FUZZ_CHECK(arguments.files.empty());
+        FUZZ_CHECK(std::all_of(arguments.passwordHash.begin(), arguments.passwordHash.end(),
+                               [](std::uint8_t b) { return b == 0; }));
     } else {
-        FileBatchArguments arguments{hash, outFolder, paths,
-                                     run.mode == Mode::encrypt ? "encrypt" : "decrypt"};
+        FileBatchArguments arguments{batchHash, noWriteFolder ? root / "nowhere" : outFolder, paths,
+                                     unknownMode                 ? "Encrypt"
+                                     : run.mode == Mode::encrypt ? "encrypt"
+                                                                 : "decrypt"};
         lines = engine.manager(arguments);
+        FUZZ_CHECK(arguments.files.empty() && arguments.mode.empty() &&
+                   arguments.writeDirectory.empty());
+        FUZZ_CHECK(std::all_of(arguments.passwordHash.begin(), arguments.passwordHash.end(),
+                               [](std::uint8_t b) { return b == 0; }));
     }
-    FUZZ_CHECK(lines.size() == run.inputs.size());
-    FUZZ_CHECK(finalReport);
+    // A batch refused as a whole: its one line (none for an unknown mode), nothing reported,
+    // nothing written.
+    const bool refusedWhole = shortHash || noWriteFolder || unknownMode;
+    if (refusedWhole) {
+        std::vector<std::string> expected;
+        if (shortHash) {
+            expected.emplace_back(kCatastrophicFailure);
+        } else if (noWriteFolder) {
+            expected.emplace_back(kWriteDirectoryNotFound);
+        }
+        FUZZ_CHECK(lines == expected);
+        FUZZ_CHECK(lastDone == 0 && !finalReport);
+    } else {
+        FUZZ_CHECK(lines.size() == run.inputs.size());
+        FUZZ_CHECK(finalReport);
+    }
 
     // Each line, in order, against what its input allows given what came before.
     std::set<fs::path> names; // what the write folder may hold
@@ -346,10 +444,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::map<fs::path, const Input*> written;
     bool cancelled = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool folderMoved = false;
+    // The folder the batch opened, wherever it is now.
+    const fs::path writeFolder = log->folderMovedDuring ? movedFolder : outFolder;
+    auto keepTemporaries = [&](const fs::path& name) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const fs::path temporary = temporaryNameFor(name, attempt);
+            if (fs::exists(writeFolder / temporary, ec)) {
+                names.insert(temporary);
+            }
+        }
+    };
+    for (std::size_t i = 0; !refusedWhole && i < lines.size(); ++i) {
         const Input& in = run.inputs[i];
         const std::string& line = lines[i];
         const std::string s = shown(in.path);
+        // A name too long to look up, or whose target or temporary name is: any reason will do.
+        if (in.kind == Kind::oddName && line.starts_with(kCannotCheckLead)) {
+            FUZZ_CHECK(line.ends_with(": " + s) ||
+                       line.ends_with(": " + shown(outFolder / targetNameOf(in.path, run.mode))));
+            continue;
+        }
         const std::string cancelledLine = std::string(kCancelledLead) + s;
         if (cancelled || line.starts_with(cancelledLine)) {
             FUZZ_CHECK(run.disruption == Disruption::cancel);
@@ -391,17 +506,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // A failed output leaves what it holds under its temporary name, never the final one.
         // An input changed after the engine's last look at it gives a good output of what was
-        // read.
+        // read. Once the write folder has moved, no output is published.
         const bool faulted = log->faulted.erase(target) != 0;
         const bool changed = log->inputChanged.erase(target) != 0;
-        if (faulted || (changed && line == failedLine)) {
+        folderMoved = folderMoved || log->folderMovedDuring == target;
+        if (faulted || folderMoved || (changed && line == failedLine)) {
             FUZZ_CHECK(line == failedLine);
-            for (int attempt = 1; attempt <= 3; ++attempt) {
-                const fs::path temporary = temporaryNameFor(name, attempt);
-                if (fs::exists(outFolder / temporary)) {
-                    names.insert(temporary);
-                }
-            }
+            keepTemporaries(name);
+            continue;
+        }
+        // A file that took the name while the output was written stays; the output keeps its
+        // temporary name.
+        if (log->taken.count(target) != 0) {
+            FUZZ_CHECK(line == (run.mode == Mode::encrypt
+                                    ? "*Encryption target file exists in write directory, will "
+                                      "not overwrite " +
+                                          shownTarget
+                                    : "*Target file exists in write directory, will not "
+                                      "overwrite " +
+                                          shownTarget + "."));
+            names.insert(name);
+            precious[name] = log->taken[target];
+            keepTemporaries(name);
             continue;
         }
         if (run.mode == Mode::encrypt) {
@@ -419,19 +545,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written[target] = &in;
     }
 
-    // The folders hold exactly what the lines report.
+    // The folders hold exactly what the lines report; a folder that took the moved one's path
+    // holds nothing.
     std::set<fs::path> present;
-    for (const auto& entry : fs::directory_iterator(outFolder)) {
+    for (const auto& entry : fs::directory_iterator(writeFolder)) {
         present.insert(entry.path().filename());
     }
     FUZZ_CHECK(present == names);
+    if (writeFolder != outFolder) {
+        FUZZ_CHECK(fs::is_empty(outFolder));
+    }
     for (const auto& [name, bytes] : precious) {
-        FUZZ_CHECK(test::readFile(outFolder / name) == bytes);
+        FUZZ_CHECK(test::readFile(writeFolder / name) == bytes);
     }
     for (const auto& [target, in] : written) {
+        const fs::path output = writeFolder / target.filename();
         if (run.mode == Mode::encrypt) {
             const fs::path back = root / "back";
-            FUZZ_CHECK(setup.chunkDecryptor(hash.span(), target, back) ==
+            FUZZ_CHECK(setup.chunkDecryptor(hash.span(), output, back) ==
                        std::string(kSuccessLead) + FileEngine::displayPath(back) + " written.");
             const std::vector<std::uint8_t>& read = log->inputAtCreation.count(target) != 0
                                                         ? log->inputAtCreation[target]
@@ -439,7 +570,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(test::readFile(back) == read);
             fs::remove(back);
         } else if (in->kind == Kind::encrypted) {
-            FUZZ_CHECK(test::readFile(target) == in->plain);
+            FUZZ_CHECK(test::readFile(output) == in->plain);
         }
     }
     const bool inputsMayChange =
