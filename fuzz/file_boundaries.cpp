@@ -224,6 +224,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::string(kSuccessLead) + FileEngine::displayPath(input) +
                    " encrypted and written to " + FileEngine::displayPath(encrypted) + ".");
     const std::vector<std::uint8_t> file = test::readFile(encrypted);
+    // The chunks a caller reads one by one make up the file, from any position.
+    const std::uint64_t from = r.editValue % 64;
+    std::vector<std::uint8_t> chunks;
+    for (std::uint64_t position = from;;) {
+        const SecureBytes chunk = FileEngine::readChunk(encrypted, position);
+        if (chunk.empty()) {
+            break;
+        }
+        FUZZ_CHECK(chunk.size() <= kChunkSize);
+        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+        position += chunk.size();
+    }
+    FUZZ_CHECK(std::equal(chunks.begin(), chunks.end(),
+                          file.begin() + static_cast<std::ptrdiff_t>(from), file.end()));
     const test::DecodedFile d = test::decodeFile(file, hash.span(), r.steps);
     FUZZ_CHECK(d.recipe.plainLength == static_cast<std::int64_t>(plain.size()));
     FUZZ_CHECK(d.recipe.body == plain);

@@ -5,7 +5,8 @@
 // a progress observer that may throw, and an edit of the ciphertext near where the passes
 // split. Every result must be the one the lengths call for.
 //
-//   byte 0   bit 0: the paired vector kernel; bits 1-3: the length class (see Class)
+//   byte 0   bit 0: the paired vector kernel; bits 1-3: the length class (see Class); bit 4:
+//            a password hash of another length, which both entries refuse
 //   byte 1   the distance from the class's length, -64 to 63
 //   byte 2   the observer throws at its N-th report; 0: never
 //   byte 3   the edit: none, change a character, insert one, drop one (bits 0-1), where in
@@ -214,6 +215,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Observer observer(next());
     const std::uint8_t edit = next();
     const std::span<const std::uint8_t> source(data + at, size - at);
+    if ((flags & 0x10) != 0) {
+        const TextEngine engine(kShortSteps);
+        SecureBytes shortHash = fuzz::fixedPasswordHash();
+        shortHash.resize(flags % 2 == 0 ? 0 : kPasswordHashSize + 1);
+        TextArguments arguments{shortHash, std::string(charsOf(source))};
+        FUZZ_CHECK(engine.textEncryptor(arguments) == TextResult{std::string(kSomeKindOfError)});
+        TextArguments again{shortHash, std::string(charsOf(source))};
+        FUZZ_CHECK(engine.textDecryptor(again) == TextResult{std::string(kSomeKindOfError)});
+        for (std::uint8_t b : arguments.passwordHash) {
+            FUZZ_CHECK(b == 0);
+        }
+        return 0;
+    }
     auto near = [offset](std::size_t length) {
         return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + offset);
     };
