@@ -12,13 +12,14 @@
 //   byte 1   chunk size, 344 + 4 b; byte 2: check-block size, 1 + 3 b
 //   byte 3   what goes wrong (% 10): nothing, a cancel at the N-th time the engine asks, the
 //            N-th write fails, the (N % 4)-th output's close fails before or after its flush,
-//            the input of the (N % 3)-th output grows or shrinks before its (N / 3 % 4)-th
-//            write, a file takes the (N % 3)-th output's name, or the write folder moves away
-//            when the (N % 3)-th output is created
+//            the input of the (N % 3)-th output grows or shrinks (or, from N = 128, is replaced
+//            by another file) before its (N / 3 % 4)-th write, a file takes the (N % 3)-th
+//            output's name, or the write folder moves away when the (N % 3)-th output is created
 //   byte 4   N
 //   per input, two bytes: the kind (bits 0-2: missing, empty, a folder, plain bytes, an
 //            encrypted file, a damaged one, the previous input again, an odd name), a name with
-//            ".vextrel" (bit 3), its target name already taken (bit 4); the length, 1 + 8 b
+//            ".vextrel" (bit 3), its target name already taken (bit 4), its first temporary name
+//            left by an earlier run (bit 5); the length, 1 + 8 b
 //            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes)
 //   rest     the plain bytes
 #include "fuzz_support.h"
@@ -88,15 +89,26 @@ std::vector<std::uint8_t> contentOf(const fs::path& path) {
     return fs::is_regular_file(path, ec) ? test::readFile(path) : std::vector<std::uint8_t>{};
 }
 
-// Appends a byte or cuts the file to half; false where the system refuses (Windows, while the
-// engine holds the file).
-bool changeFile(const fs::path& path, bool grow) {
+enum class Change { grow, shrink, replace };
+
+// Appends a byte, cuts the file to half, or puts a copy in its place; false where the system
+// refuses (Windows, while the engine holds the file).
+bool changeFile(const fs::path& path, Change change) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) {
         return false;
     }
-    if (grow) {
+    if (change == Change::replace) {
+        fs::path copy = path;
+        copy += ".copy";
+        fs::copy_file(path, copy, ec);
+        if (!ec) {
+            fs::rename(copy, path, ec);
+        }
+        return !ec;
+    }
+    if (change == Change::grow) {
         std::ofstream out(path, std::ios::binary | std::ios::app);
         out.put('+');
         out.flush();
@@ -147,7 +159,9 @@ OutputWrapper wrapper(Disruption disruption, std::size_t n, const fs::path& move
             }
             if ((disruption == Disruption::grow || disruption == Disruption::shrink) &&
                 index == n % 3 && mine == n / 3 % 4 &&
-                changeFile(input, disruption == Disruption::grow)) {
+                changeFile(input, disruption == Disruption::grow ? Change::grow
+                                  : n < 128                      ? Change::shrink
+                                                                 : Change::replace)) {
                 log->inputChanged.insert(target);
             }
             real.write(bytes);
@@ -361,6 +375,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::vector<std::uint8_t> mine = patternBytes(10 + i, {}, 99);
             test::writeFile(outFolder / target, mine);
             precious[target] = mine;
+        }
+        if ((spec & 32) != 0 && in.kind != Kind::oddName) {
+            const fs::path leftover = temporaryNameFor(target, 1);
+            if (precious.count(leftover) == 0) {
+                const std::vector<std::uint8_t> mine = patternBytes(5 + i, {}, 98);
+                test::writeFile(outFolder / leftover, mine);
+                precious[leftover] = mine;
+            }
         }
         run.inputs.push_back(in);
     }
