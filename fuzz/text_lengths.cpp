@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    auto near = [offset](std::size_t length) {
+    auto around = [offset](std::size_t length) {
         return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + offset);
     };
     auto engineWithSteps = [&](std::size_t steps) {
@@ -257,13 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Class::longBody:
     case Class::parallelPass: {
         const std::size_t body = theClass == Class::longBody ? kLongBody : kParallelBody;
-        const std::string text = textOf(source, near(body - kTypicalLeadIn));
+        const std::string text = textOf(source, around(body - kTypicalLeadIn));
         roundTrip(engineFor(text.size()), observer, text, edit);
         break;
     }
     case Class::plainLimit: {
         // Streams far shorter than the text: under the limit the stream-end check fails it.
-        const std::string text = textOf(source, near(kTextMaxPlainBytes));
+        const std::string text = textOf(source, around(kTextMaxPlainBytes));
         const TextEngine engine = engineWithSteps(kShortSteps);
         observer.reset();
         const std::size_t plain = trimmedView(text).size();
@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Class::pieceLimit:
     case Class::pieceShortest: {
         const std::size_t length = theClass == Class::pieceLimit
-                                       ? near(kTextMaxBodyPieceLength)
+                                       ? around(kTextMaxBodyPieceLength)
                                        : kTextMinBodyPieceLength + offset % 8;
         const TextResult result =
             fuzz::decryptText(engineWithSteps(kShortSteps), withBodyPiece(length));
@@ -294,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case Class::decodedLimit: {
-        const std::size_t bytes = near(kTextMaxBodyBytes) / 3 * 3;
+        const std::size_t bytes = around(kTextMaxBodyBytes) / 3 * 3;
         const TextResult result =
             fuzz::decryptText(engineWithSteps(kShortSteps), withBodyPiece(bytes / 3 * 4));
         FUZZ_CHECK(result == TextResult{std::string(bytes > kTextMaxBodyBytes ? kNotDesignedForInput
