@@ -386,6 +386,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         run.inputs.push_back(in);
     }
+    // What the inputs' own checks say before the batch; an input changed under the engine may
+    // meet them differently when it comes again.
+    std::vector<std::string> refusalsBefore;
+    for (const Input& in : run.inputs) {
+        refusalsBefore.push_back(refusal(in, run.mode));
+    }
     std::map<fs::path, std::vector<std::uint8_t>> inputsBefore;
     std::uint64_t bytesTotal = 0;
     for (const Input& in : run.inputs) {
@@ -496,10 +502,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cancelled = true;
             continue;
         }
-        const std::string refused = refusal(in, run.mode);
-        if (!refused.empty()) {
-            FUZZ_CHECK(line == refused);
-            continue;
+        const std::string& refusedBefore = refusalsBefore[i];
+        const std::string refusedNow = refusal(in, run.mode);
+        if (!refusedBefore.empty() || !refusedNow.empty()) {
+            if (line == refusedBefore || line == refusedNow) {
+                continue;
+            }
+            // Refused neither way: only an input read before it changed goes on.
+            FUZZ_CHECK(refusedBefore.empty() || refusedNow.empty());
         }
         const std::string failedLine =
             std::string(run.mode == Mode::encrypt ? kEncryptFailedLead : kDecryptFailedLead) + s +
