@@ -753,22 +753,23 @@ TEST_F(FilesScreen, WhileBusyOnlyDropsAndTheEyesWork) {
     ASSERT_TRUE(screen()->isBusy());
     ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
 
-    // The wait screen takes the window's input, so the screen's own guards are exercised by
-    // pressing the controls directly.
+    // Nothing behind the wait screen can be pressed, so the screen's own guards are exercised
+    // by handing it the presses from code.
+    EXPECT_FALSE(screen()->isEnabled());
     const int picks = pickerCalls_;
     for (const char* name : {"encryptButton", "decryptButton", "filePickerButton", "aboutButton",
                              "textButton", "clearAllButton"}) {
-        button(name)->click();
+        pressFromCode(button(name));
     }
-    destination()->click();
-    cards().first()->click();
+    pressFromCode(destination());
+    pressFromCode(cards().first());
     settle();
     EXPECT_EQ(pickerCalls_, picks);
     EXPECT_EQ(screen()->selectedFiles(), QStringList{a});
     EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
     ASSERT_NE(qobject_cast<UIFilesMode*>(window_->currentScreen()), nullptr);
 
-    find<QToolButton>("passwordEye")->click();
+    pressFromCode(find<QToolButton>("passwordEye"));
     EXPECT_FALSE(screen()->obscurePasswords());
     EXPECT_TRUE(drop({b}));
     EXPECT_EQ(screen()->selectedFiles(), (QStringList{a, b}));

@@ -376,27 +376,28 @@ TEST_F(TextScreen, ARunKeepsTheScreenBusyUntilItsResultArrives) {
     EXPECT_TRUE(screen()->lastRunEncrypted());
     EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
 
-    // The wait screen takes all input; these presses reach the screen only from code and show
-    // what the screen itself refuses while busy.
-    button("encryptButton")->click();
-    button("decryptButton")->click();
-    button("hieroglyphsButton")->click();
-    button("aboutButton")->click();
-    button("filesButton")->click();
+    // Behind the wait screen nothing can be pressed; these presses reach the screen only from
+    // code and show what the screen itself refuses while busy.
+    EXPECT_FALSE(screen()->isEnabled());
+    for (const char* name :
+         {"encryptButton", "decryptButton", "hieroglyphsButton", "aboutButton", "filesButton"}) {
+        pressFromCode(button(name));
+    }
     settle();
     EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
+    EXPECT_FALSE(button("hieroglyphsButton")->isChecked());
     EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
     EXPECT_NE(screen(), nullptr) << "Files replaced the screen during a run";
 
     // ... and what it still allows.
-    find<QToolButton>("passwordEye")->click();
+    pressFromCode(find<QToolButton>("passwordEye"));
     EXPECT_FALSE(screen()->obscurePasswords());
     clipboard_ = QStringLiteral("pasted");
-    button("pasteButton")->click();
+    pressFromCode(button("pasteButton"));
     EXPECT_EQ(screen()->inputField(), QStringLiteral("pasted"));
-    button("clearInputButton")->click();
+    pressFromCode(button("clearInputButton"));
     EXPECT_TRUE(screen()->inputField().isEmpty());
-    button("copyButton")->click();
+    pressFromCode(button("copyButton"));
     EXPECT_EQ(clipboard_, QStringLiteral("pasted")) << "the output is empty during a run";
 
     probe_->gate.release();
