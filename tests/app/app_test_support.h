@@ -57,6 +57,10 @@ inline void click(QWidget* widget) {
 // that got there all the same.
 inline void pressFromCode(QAbstractButton* button) {
     ASSERT_NE(button, nullptr);
+    // A click on a switch tells its listeners that it flipped, then that it was clicked.
+    if (button->isCheckable()) {
+        emit button->toggled(!button->isChecked());
+    }
     emit button->clicked(button->isChecked());
 }
 

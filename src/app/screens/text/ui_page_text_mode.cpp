@@ -170,7 +170,8 @@ QList<QPushButton*> UIPageTextMode::buildFootButtons() {
     hieroglyphsButton_->setCheckable(true);
     connect(aboutButton_, &QPushButton::clicked, this, &UIPageTextMode::openAbout);
     connect(filesButton_, &QPushButton::clicked, this, &UIPageTextMode::openFilesScreen);
-    connect(hieroglyphsButton_, &QPushButton::clicked, this, &UIPageTextMode::flipHieroglyphs);
+    // Toggled, not clicked: an assistive technology's "toggle" flips it without a click.
+    connect(hieroglyphsButton_, &QPushButton::toggled, this, &UIPageTextMode::flipHieroglyphs);
     return {aboutButton_, filesButton_, hieroglyphsButton_};
 }
 
@@ -332,7 +333,7 @@ void UIPageTextMode::flipHieroglyphs() {
     if (!frame_.isBusy()) {
         hieroglyphsLabel_ = hieroglyphsOn() ? kHieroglyphsOff : kHieroglyphsOn;
     }
-    // The button has flipped its checked state with the click, even when the label stays.
+    // The button has flipped its checked state already; while busy this puts it back.
     redraw();
 }
 

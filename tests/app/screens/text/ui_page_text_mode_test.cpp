@@ -10,6 +10,8 @@
 #include "widgets/labelled_frame.h"
 #include "widgets/long_text_view.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -421,6 +423,40 @@ TEST_F(TextScreen, ADroppedScreenIsLeftAloneWhenItsResultArrives) {
     QTest::qWait(50);
     settle();
     EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("messageText")), nullptr);
+}
+
+// To assistive technology the toggle is a switch that is checked while it reads "Hieroglyphs
+// on"; its own "toggle" action flips it as a click does, and is refused during a run.
+TEST_F(TextScreen, TheHieroglyphToggleIsACheckableSwitchCheckedWhileOn) {
+    QPushButton* toggle = button("hieroglyphsButton");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    auto expectState = [&](const QString& label) {
+        EXPECT_EQ(screen()->hieroglyphsLabel(), label);
+        EXPECT_EQ(accessible->text(QAccessible::Name), label);
+        EXPECT_TRUE(accessible->state().checkable);
+        EXPECT_EQ(accessible->state().checked, label == QStringLiteral("Hieroglyphs on"));
+    };
+    expectState(QStringLiteral("Hieroglyphs off"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    expectState(QStringLiteral("Hieroglyphs on"));
+    click(toggle);
+    expectState(QStringLiteral("Hieroglyphs off"));
+
+    probe_->hold = true;
+    probe_->answer = answerWith({"success", "cipher"});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    click(button("encryptButton"));
+    ASSERT_TRUE(screen()->isBusy());
+    // Behind the wait screen it is disabled and takes no action; a flip that got there all the
+    // same is put back.
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    expectState(QStringLiteral("Hieroglyphs off"));
+    toggle->setChecked(true);
+    expectState(QStringLiteral("Hieroglyphs off"));
+    probe_->gate.release();
+    waitForIdle();
 }
 
 // The hieroglyph rule, step by step: only the drawing changes, never the text.
