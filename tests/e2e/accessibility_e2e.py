@@ -4,8 +4,8 @@ the program: it reads the tree of the running program and presses only through i
 
     accessibility_e2e.py WORK-FOLDER
 
-Run by accessibility_e2e.sh, which starts the program on a display with a session bus and
-makes the inputs: WORK-FOLDER/in holds a.txt, b.bin, c.txt to h.txt and extra.txt;
+Run by accessibility_e2e.sh, which starts the program on a display with a session bus, names
+its window in VEXTREL_E2E_WINDOW and makes the inputs: WORK-FOLDER/in holds a.txt, b.bin, c.txt to h.txt and extra.txt;
 WORK-FOLDER/out is empty.
 
 1. The launch notice: nothing behind it can be pressed ("Files" there does nothing); "OK,
@@ -17,12 +17,14 @@ WORK-FOLDER/out is empty.
    picker form a list that says its count and each item's place; a press on "extra.txt"
    removes that file. The batch's status is read from the wait screen as it changes, nothing
    behind the wait screen is usable, and the report reads back a line per file; a press
-   behind the report does nothing.
+   behind the report does nothing. Back on the text screen the keyboard is on its first
+   control.
 
 A wait for a state gives up after a minute; a wrong state fails at once.
 """
 
 import os
+import subprocess
 import sys
 import time
 
@@ -271,18 +273,18 @@ def encrypt_text(app):
     print(f"text: encrypted; the output field reads {len(cipher)} characters of ciphertext")
 
 
-def go_to_files(app):
-    press(find(app, "push button", "Files"))
-    screen = wait_for("the files screen did not open", lambda: find(app, "filler", "Files screen"))
+def switch_screens(app, button, screen_name, first_control):
+    """Presses `button` and expects the keyboard on the new screen's first control."""
+    press(find(app, "push button", button))
+    screen = wait_for(f"the {screen_name} did not open", lambda: find(app, "filler", screen_name))
     focused = wait_for(
-        "nothing on the files screen has the keyboard",
+        f"nothing on the {screen_name} has the keyboard",
         lambda: next((n for n in walk(screen) if has(n, pyatspi.STATE_FOCUSED)), None),
     )
-    if focused.name != "Decrypt Selected Files":
-        fail(f"the keyboard is on '{focused.name}', not the first control")
-    expect_named_controls(screen, "the files screen")
-    print("files screen: the keyboard is on its first control, Decrypt Selected Files")
-    return screen
+    if name_of(focused) != first_control:
+        fail(f"the keyboard is on '{name_of(focused)}', not the {screen_name}'s first control")
+    expect_named_controls(screen, f"the {screen_name}")
+    print(f"{screen_name}: the keyboard is on its first control, {first_control}")
 
 
 def answer_picker(app, title, answer, accept):
@@ -300,6 +302,10 @@ def answer_picker(app, title, answer, accept):
     button = wait_for(f"the picker's '{accept}' is not usable", usable)
     press(button)
     wait_for(f"the picker '{title}' did not close", lambda: dialog(app, title) is None)
+    # Without a window manager nothing gives the keyboard back to the program's window when a
+    # window of its own closes; a desktop would, so the test does.
+    subprocess.run(["xdotool", "windowfocus", "--sync", os.environ["VEXTREL_E2E_WINDOW"]],
+                   check=True, timeout=WAIT_SECONDS)
 
 
 def file_items(app):
@@ -414,10 +420,11 @@ def main():
     hieroglyph_toggle(app)
     about_without_stacking(app)
     encrypt_text(app)
-    go_to_files(app)
+    switch_screens(app, "Files", "Files screen", "Decrypt Selected Files")
     choose_files(app, work)
     choose_folder(app, work)
     run_files(app, work)
+    switch_screens(app, "Text", "Text screen", "Decrypt Text Input")
     print("e2e: the program reads and works through the accessibility bus")
 
 

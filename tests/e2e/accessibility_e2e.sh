@@ -37,6 +37,7 @@ printf 'Not meant to go.\n' >"$work/in/extra.txt"
 
 start_app "$app"
 # Debian's own interpreter, the one python3-pyatspi is installed for.
-/usr/bin/python3 "$here/accessibility_e2e.py" "$work" || fail "the accessibility walk failed"
+VEXTREL_E2E_WINDOW=$win /usr/bin/python3 "$here/accessibility_e2e.py" "$work" ||
+    fail "the accessibility walk failed"
 kill -0 "$pid" 2>/dev/null || fail "the program ended during the walk"
 echo "e2e: passed"

@@ -763,6 +763,13 @@ TEST_F(TextScreen, FilesAndBackGivesAFreshScreen) {
     settle();
     EXPECT_TRUE(old.isNull()) << "the text screen is dropped";
     ASSERT_EQ(screen(), nullptr);
+    // Each switch gives the keyboard to the new screen's first control.
+    auto focusedName = [this] {
+        QWidget* focused = window_->focusWidget();
+        return focused != nullptr ? focused->objectName() : QString();
+    };
+    EXPECT_EQ(focusedName(), QStringLiteral("decryptButton"));
+    EXPECT_TRUE(window_->currentScreen()->isAncestorOf(window_->focusWidget()));
     QPushButton* back = nullptr;
     for (QPushButton* b : window_->currentScreen()->findChildren<QPushButton*>()) {
         if (b->text() == QStringLiteral("Text")) {
@@ -774,6 +781,7 @@ TEST_F(TextScreen, FilesAndBackGivesAFreshScreen) {
     settle();
     UIPageTextMode* fresh = screen();
     ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(window_->focusWidget(), button("decryptButton"));
     EXPECT_TRUE(fresh->inputField().isEmpty());
     EXPECT_TRUE(fresh->outputField().isEmpty());
     EXPECT_EQ(fresh->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
