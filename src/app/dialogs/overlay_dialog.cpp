@@ -285,8 +285,9 @@ void OverlayDialog::setVisible(bool visible) {
 // first, that place is gone, and the keyboard is to go back where it was before this one.
 void OverlayDialog::handFocusOnToDialogsAbove() {
     for (OverlayDialog* other : openOverlays()) {
-        if (other != this && other->host_ == host_ &&
-            (other->focusBefore_ == nullptr || isAncestorOf(other->focusBefore_))) {
+        // Still alive here: this dialog's children go only after it has closed.
+        if (other != this && other->host_ == host_ && other->focusBefore_ != nullptr &&
+            isAncestorOf(other->focusBefore_)) {
             other->focusBefore_ = focusBefore_;
         }
     }
