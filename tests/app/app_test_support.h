@@ -5,6 +5,7 @@
 #include "shell/launcher.h"
 #include "shell/my_app.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -49,6 +50,18 @@ inline void settle() {
 inline void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// Hands a control's press straight to whatever listens to it. Behind an open dialog every
+// control is disabled and takes no click; this shows what a screen itself does with a press
+// that got there all the same.
+inline void pressFromCode(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    // A click on a switch tells its listeners that it flipped, then that it was clicked.
+    if (button->isCheckable()) {
+        emit button->toggled(!button->isChecked());
+    }
+    emit button->clicked(button->isChecked());
 }
 
 // The text of the message dialog on top of `window`, or a marker when there is none.

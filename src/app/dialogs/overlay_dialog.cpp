@@ -1,5 +1,6 @@
 #include "dialogs/overlay_dialog.h"
 
+#include "dialogs/behind_dialogs.h"
 #include "dialogs/drop_pass_through.h"
 
 #include <QApplication>
@@ -206,8 +207,13 @@ OverlayDialog::OverlayDialog(QWidget* body, const QList<QPushButton*>& actions,
 
 OverlayDialog::~OverlayDialog() {
     auto& overlays = openOverlays();
-    if (std::erase(overlays, this) > 0 && overlays.empty()) {
-        qApp->removeEventFilter(&inputGuard());
+    if (std::erase(overlays, this) > 0) {
+        if (overlays.empty()) {
+            qApp->removeEventFilter(&inputGuard());
+        }
+        // Deleted while open: what lay behind it becomes reachable again.
+        updateReachBehindDialogs(host_, topOverlay(host_), this);
+        handFocusOnToDialogsAbove();
     }
 }
 
@@ -249,6 +255,7 @@ void OverlayDialog::setVisible(bool visible) {
         if (overlays.size() == 1) {
             qApp->installEventFilter(&inputGuard());
         }
+        updateReachBehindDialogs(host_, this);
         QDialog::setVisible(true);
         raise();
         focusInside();
@@ -260,9 +267,28 @@ void OverlayDialog::setVisible(bool visible) {
         if (overlays.empty()) {
             qApp->removeEventFilter(&inputGuard());
         }
-        // Give the keyboard back to where it was, unless another dialog is still open on top.
-        if (focusBefore_ != nullptr && topOverlay(host_) == nullptr) {
+        OverlayDialog* top = topOverlay(host_);
+        updateReachBehindDialogs(host_, top);
+        handFocusOnToDialogsAbove();
+        // Give the keyboard back to where it was, if that can be reached again; else it stays
+        // in the dialog that is now on top.
+        if (focusBefore_ != nullptr && focusBefore_->isEnabled() &&
+            (top == nullptr || top->isAncestorOf(focusBefore_))) {
             focusBefore_->setFocus(Qt::OtherFocusReason);
+        } else if (top != nullptr && !top->isAncestorOf(QApplication::focusWidget())) {
+            top->focusInside();
+        }
+    }
+}
+
+// A dialog opened over this one keeps the keyboard's place inside it; when this one goes
+// first, that place is gone, and the keyboard is to go back where it was before this one.
+void OverlayDialog::handFocusOnToDialogsAbove() {
+    for (OverlayDialog* other : openOverlays()) {
+        // Still alive here: this dialog's children go only after it has closed.
+        if (other != this && other->host_ == host_ && other->focusBefore_ != nullptr &&
+            isAncestorOf(other->focusBefore_)) {
+            other->focusBefore_ = focusBefore_;
         }
     }
 }
@@ -309,6 +335,11 @@ bool OverlayDialog::focusNextPrevChild(bool next) {
 bool OverlayDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == host_ && event->type() == QEvent::Resize && isVisible()) {
         coverHost();
+    }
+    // A part added to the window while a dialog is open there (a screen that replaced
+    // another) lies behind the dialog like the rest.
+    if (watched == host_ && event->type() == QEvent::ChildAdded && topOverlay(host_) == this) {
+        updateReachBehindDialogs(host_, this);
     }
     // The body may grow or shrink while open (a status line that changes, say).
     if (watched == panel_ && event->type() == QEvent::LayoutRequest) {

@@ -42,6 +42,10 @@ struct OverlayOptions {
 // window wherever the window goes, on every platform. Without a window to open in it becomes
 // an application-modal window of its own.
 //
+// While it is open, everything else in the window is disabled (see updateReachBehindDialogs),
+// so that no means at all, an assistive technology's included, reaches what lies behind it; the
+// keyboard goes back to where it was when it closes.
+//
 // The dialog deletes itself once closed and emits finished() then.
 class OverlayDialog : public QDialog {
     Q_OBJECT
@@ -75,6 +79,7 @@ private:
     void coverHost();
     void placePanel();
     void focusInside();
+    void handFocusOnToDialogsAbove();
     QSize panelSizeWithin(const QSize& area) const;
 
     OverlayOptions options_;

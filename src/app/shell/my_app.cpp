@@ -48,16 +48,23 @@ void MyApp::showScreen(QWidget* screen) {
     }
     layout()->addWidget(screen);
     screen->show();
-    // The keyboard follows the switch: to where the new screen put it, else to its first
-    // control.
+    // The keyboard follows the new screen: to where it put it, else to its first control.
     QWidget* focused = QApplication::focusWidget();
-    if (isVisible() && (focused == nullptr || !screen->isAncestorOf(focused))) {
-        for (QWidget* w = screen->nextInFocusChain(); w != screen; w = w->nextInFocusChain()) {
-            if (screen->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus) != 0) {
-                w->setFocus(Qt::TabFocusReason);
-                break;
-            }
+    if (focused == nullptr || !screen->isAncestorOf(focused)) {
+        focusFirstControl();
+    }
+}
+
+void MyApp::focusFirstControl() {
+    QWidget* screen = currentScreen();
+    if (screen == nullptr || !isVisible()) {
+        return;
+    }
+    for (QWidget* w = screen->nextInFocusChain(); w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
         }
     }
 }

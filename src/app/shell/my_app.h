@@ -58,6 +58,9 @@ public:
     static bool switchScreen(QWidget* current, WorkScreen next, const PlatformSeams& seams);
 
 private:
+    // Gives the keyboard to the first control of the current screen, in Tab order.
+    void focusFirstControl();
+
     ScreenSwitches switches_;
 };
 

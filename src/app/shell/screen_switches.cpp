@@ -19,6 +19,9 @@ bool MyApp::switchScreen(QWidget* current, WorkScreen next, const PlatformSeams&
                 return false;
             }
             root->showScreen(build(seams));
+            // A switch starts the new screen from the top, for the keyboard and for a screen
+            // reader alike, wherever the screen would put the keyboard when the window opens.
+            root->focusFirstControl();
             return true;
         }
     }

@@ -52,7 +52,7 @@ FileCard::FileCard(const QString& path, QWidget* parent)
       shownPath_(new TextBlock(normalisedPath(path))) {
     setObjectName(QStringLiteral("fileCard"));
     setAccessibleName(title_->text());
-    setAccessibleDescription(shownPath_->text());
+    setAccessibleDescription(shownPath_->text() + QStringLiteral(". ") + kRemoveHint);
     setToolTip(QStringLiteral("Click to remove this file from the list"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -13,6 +13,10 @@ class FileCard : public QAbstractButton {
     Q_OBJECT
 
 public:
+    // Said to assistive technology after the card's path.
+    inline static const QString kRemoveHint =
+        QStringLiteral("Pressing it removes the file from the list.");
+
     explicit FileCard(const QString& path, QWidget* parent = nullptr);
 
     // The path as it was received.

@@ -1,6 +1,7 @@
 #include "screens/files/selection_panel.h"
 
 #include "screens/files/file_card.h"
+#include "screens/files/file_list.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ SelectionPanel::SelectionPanel(QWidget* parent)
     : QWidget(parent),
       clearAll_(makeButton(kClearAllText, Tone::Standard, QStringLiteral("clearAllButton"))),
       stack_(new QStackedWidget), empty_(new QLabel(kEmptyText)), scroll_(new QScrollArea),
-      column_(nullptr) {
+      list_(new FileList), column_(nullptr) {
     setObjectName(QStringLiteral("selectionPanel"));
 
     auto* heading = new QLabel(kHeading);
@@ -36,9 +37,8 @@ SelectionPanel::SelectionPanel(QWidget* parent)
     empty_->setObjectName(QStringLiteral("nothingSelected"));
     empty_->setAlignment(Qt::AlignCenter);
 
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("fileList"));
-    column_ = new QVBoxLayout(list);
+    list_->setAccessibleName(kHeading);
+    column_ = new QVBoxLayout(list_);
     column_->setContentsMargins(0, 0, 4, 0);
     column_->setSpacing(6);
     column_->addStretch(1);
@@ -46,13 +46,13 @@ SelectionPanel::SelectionPanel(QWidget* parent)
     scroll_->setAccessibleName(kHeading);
     // Tab goes from card to card, and the list scrolls to the card that has the focus.
     scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidget(list);
+    scroll_->setWidget(list_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The list shows the window's surface between the cards.
     scroll_->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
 
     stack_->addWidget(empty_);
     stack_->addWidget(scroll_);
@@ -118,6 +118,7 @@ void SelectionPanel::clearFiles() {
 
 void SelectionPanel::showList(bool hasFiles) {
     stack_->setCurrentWidget(hasFiles ? static_cast<QWidget*>(scroll_) : empty_);
+    list_->describe(cards_);
 }
 
 } // namespace vextrel

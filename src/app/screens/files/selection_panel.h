@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace vextrel {
 
 class FileCard;
+class FileList;
 
 // The selection side of the files screen's work area: the header row ("Selected Files" and
 // "Clear All") and below it either "Nothing selected." or a scrolling list with one card per
@@ -45,6 +46,7 @@ private:
     QStackedWidget* stack_;
     QLabel* empty_;
     QScrollArea* scroll_;
+    FileList* list_;
     QVBoxLayout* column_;
     QList<FileCard*> cards_;
 };

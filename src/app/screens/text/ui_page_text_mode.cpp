@@ -166,9 +166,12 @@ QList<QPushButton*> UIPageTextMode::buildFootButtons() {
         makeButton(hieroglyphsLabel_, Tone::Standard, QStringLiteral("hieroglyphsButton"));
     hieroglyphsButton_->setToolTip(
         QStringLiteral("Draws encrypted output as hieroglyphs; the text itself does not change"));
+    // A switch to assistive technology too: checked while it reads "Hieroglyphs on".
+    hieroglyphsButton_->setCheckable(true);
     connect(aboutButton_, &QPushButton::clicked, this, &UIPageTextMode::openAbout);
     connect(filesButton_, &QPushButton::clicked, this, &UIPageTextMode::openFilesScreen);
-    connect(hieroglyphsButton_, &QPushButton::clicked, this, &UIPageTextMode::flipHieroglyphs);
+    // Toggled, not clicked: an assistive technology's "toggle" flips it without a click.
+    connect(hieroglyphsButton_, &QPushButton::toggled, this, &UIPageTextMode::flipHieroglyphs);
     return {aboutButton_, filesButton_, hieroglyphsButton_};
 }
 
@@ -200,13 +203,14 @@ bool UIPageTextMode::drawsHieroglyphs() const {
 void UIPageTextMode::redraw() {
     hieroglyphsButton_->setText(hieroglyphsLabel_);
     hieroglyphsButton_->setAccessibleName(hieroglyphsLabel_);
+    hieroglyphsButton_->setChecked(hieroglyphsOn());
 
     // A ciphertext is one long word: it fills every line instead of breaking at its "/"
     // and "+" signs into ragged lines.
     output_.output->setWrap(lastRunEncrypted_ ? LongTextView::Wrap::anywhere
                                               : LongTextView::Wrap::atWordBoundaryOrAnywhere);
 
-    const bool hieroglyphs = hieroglyphsLabel_.contains(QLatin1String("on")) && lastRunEncrypted_;
+    const bool hieroglyphs = hieroglyphsOn() && lastRunEncrypted_;
     if (hieroglyphs != drawsHieroglyphs()) {
         // Only the drawing changes; the view shows the same text from the top.
         drawOutputInHieroglyphs(hieroglyphs);
@@ -321,12 +325,15 @@ void UIPageTextMode::copyText(const QString& text) {
     copiedTimer_.start();
 }
 
+bool UIPageTextMode::hieroglyphsOn() const {
+    return hieroglyphsLabel_.contains(QLatin1String("on"));
+}
+
 void UIPageTextMode::flipHieroglyphs() {
-    if (frame_.isBusy()) {
-        return;
+    if (!frame_.isBusy()) {
+        hieroglyphsLabel_ = hieroglyphsOn() ? kHieroglyphsOff : kHieroglyphsOn;
     }
-    hieroglyphsLabel_ =
-        hieroglyphsLabel_.contains(QLatin1String("on")) ? kHieroglyphsOff : kHieroglyphsOn;
+    // The button has flipped its checked state already; while busy this puts it back.
     redraw();
 }
 

@@ -62,6 +62,8 @@ public:
     bool isBusy() const { return frame_.isBusy(); }
     bool lastRunEncrypted() const { return lastRunEncrypted_; }
     QString hieroglyphsLabel() const { return hieroglyphsLabel_; }
+    // The toggle is on: its label says "on".
+    bool hieroglyphsOn() const;
     // The hieroglyph rule: the output is drawn in the hieroglyph font.
     bool drawsHieroglyphs() const;
 

@@ -2,8 +2,8 @@
 // of a few states, so that each can be looked at (and photographed) as a user sees it.
 //   vextrel_files_gallery NAME
 // NAME: empty list highlight long-folder report progress
-// "progress" encrypts a 3 GB batch with the product's full streams, to show the wait screen's
-// progress (the files are sparse, so they cost no disk space to make).
+// "progress" encrypts a batch of four files (2.9 GB) with the product's full streams, to show the
+// wait screen's progress (the inputs are sparse, so they cost no disk space to make).
 // Files are made under the system's temporary folder in "vextrel-gallery"; the pickers are
 // answered with them.
 
@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -149,10 +150,16 @@ int main(int argc, char* argv[]) {
         options.engine.streamSteps = vextrel::kStreamSteps;
     }
     states.emplace(QStringLiteral("progress"), [&] {
+        // A short first file, so that a picture taken a little later finds the batch on its
+        // second file with most of its bytes still to come.
+        const std::pair<const char*, qint64> batch[] = {{"Videos/trailer.mp4", 200'000'000},
+                                                        {"Videos/wedding.mov", 1'500'000'000},
+                                                        {"Videos/graduation.mp4", 1'200'000'000},
+                                                        {"Documents/guest list.txt", 4'000}};
         QStringList files;
-        for (const char* big : {"Videos/wedding.mov", "Videos/graduation.mp4"}) {
-            const QString path = makeFile(QString::fromLatin1(big), {});
-            QFile(path).resize(1'500'000'000);
+        for (const auto& [relative, size] : batch) {
+            const QString path = makeFile(QString::fromLatin1(relative), {});
+            QFile(path).resize(size);
             files.append(path);
         }
         screen->processNewFiles(files);

@@ -13,9 +13,12 @@
 #include "vextrel/messages.h"
 #include "widgets/labelled_frame.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -483,6 +486,53 @@ TEST_F(FilesScreen, ACardShowsTheNameAndNormalisedPathAndAClickRemovesExactlyTha
     EXPECT_TRUE(find<QLabel>("nothingSelected")->isVisible());
 }
 
+// To assistive technology the selection is a list that says how many files it holds, and each
+// card is an item that says its place, its path and that a press removes it; the places follow
+// the list as it changes.
+TEST_F(FilesScreen, TheListSaysItsCountAndEachCardItsPlaceAndAPressRemovesIt) {
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b.txt"));
+    const QString c = makeFile(QStringLiteral("c.txt"));
+    drop({a, b, c});
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(find<QWidget>("fileList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Selected Files"));
+    auto expectPlaces = [&](const QStringList& paths) {
+        EXPECT_EQ(list->text(QAccessible::Description),
+                  paths.size() == 1 ? QStringLiteral("1 file")
+                                    : QStringLiteral("%1 files").arg(paths.size()));
+        ASSERT_EQ(cards().size(), paths.size());
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QAccessibleInterface* item = QAccessible::queryAccessibleInterface(cards()[i]);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->text(QAccessible::Name), QFileInfo(paths[i]).fileName());
+            EXPECT_EQ(item->text(QAccessible::Description),
+                      QStringLiteral("File %1 of %2: %3. Pressing it removes the file from the "
+                                     "list.")
+                          .arg(i + 1)
+                          .arg(paths.size())
+                          .arg(QDir::toNativeSeparators(paths[i])));
+        }
+    };
+    expectPlaces({a, b, c});
+
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(cards()[0]);
+    ASSERT_NE(first->actionInterface(), nullptr);
+    EXPECT_TRUE(first->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(screen()->selectedFiles(), (QStringList{b, c}));
+    expectPlaces({b, c});
+
+    drop({a});
+    expectPlaces({b, c, a});
+    click(button("clearAllButton"));
+    EXPECT_EQ(list->text(QAccessible::Description), QStringLiteral("No files"));
+}
+
 TEST_F(FilesScreen, TheFilePickerAddsLikeADropAndACancelOrFailureChangesNothing) {
     const QString a = makeFile(QStringLiteral("a.txt"));
     const QString b = makeFile(QStringLiteral("b.txt"));
@@ -753,22 +803,23 @@ TEST_F(FilesScreen, WhileBusyOnlyDropsAndTheEyesWork) {
     ASSERT_TRUE(screen()->isBusy());
     ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
 
-    // The wait screen takes the window's input, so the screen's own guards are exercised by
-    // pressing the controls directly.
+    // Nothing behind the wait screen can be pressed, so the screen's own guards are exercised
+    // by handing it the presses from code.
+    EXPECT_FALSE(screen()->isEnabled());
     const int picks = pickerCalls_;
     for (const char* name : {"encryptButton", "decryptButton", "filePickerButton", "aboutButton",
                              "textButton", "clearAllButton"}) {
-        button(name)->click();
+        pressFromCode(button(name));
     }
-    destination()->click();
-    cards().first()->click();
+    pressFromCode(destination());
+    pressFromCode(cards().first());
     settle();
     EXPECT_EQ(pickerCalls_, picks);
     EXPECT_EQ(screen()->selectedFiles(), QStringList{a});
     EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
     ASSERT_NE(qobject_cast<UIFilesMode*>(window_->currentScreen()), nullptr);
 
-    find<QToolButton>("passwordEye")->click();
+    pressFromCode(find<QToolButton>("passwordEye"));
     EXPECT_FALSE(screen()->obscurePasswords());
     EXPECT_TRUE(drop({b}));
     EXPECT_EQ(screen()->selectedFiles(), (QStringList{a, b}));

@@ -10,6 +10,8 @@
 #include "widgets/labelled_frame.h"
 #include "widgets/long_text_view.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -376,27 +378,28 @@ TEST_F(TextScreen, ARunKeepsTheScreenBusyUntilItsResultArrives) {
     EXPECT_TRUE(screen()->lastRunEncrypted());
     EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
 
-    // The wait screen takes all input; these presses reach the screen only from code and show
-    // what the screen itself refuses while busy.
-    button("encryptButton")->click();
-    button("decryptButton")->click();
-    button("hieroglyphsButton")->click();
-    button("aboutButton")->click();
-    button("filesButton")->click();
+    // Behind the wait screen nothing can be pressed; these presses reach the screen only from
+    // code and show what the screen itself refuses while busy.
+    EXPECT_FALSE(screen()->isEnabled());
+    for (const char* name :
+         {"encryptButton", "decryptButton", "hieroglyphsButton", "aboutButton", "filesButton"}) {
+        pressFromCode(button(name));
+    }
     settle();
     EXPECT_EQ(screen()->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
+    EXPECT_FALSE(button("hieroglyphsButton")->isChecked());
     EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
     EXPECT_NE(screen(), nullptr) << "Files replaced the screen during a run";
 
     // ... and what it still allows.
-    find<QToolButton>("passwordEye")->click();
+    pressFromCode(find<QToolButton>("passwordEye"));
     EXPECT_FALSE(screen()->obscurePasswords());
     clipboard_ = QStringLiteral("pasted");
-    button("pasteButton")->click();
+    pressFromCode(button("pasteButton"));
     EXPECT_EQ(screen()->inputField(), QStringLiteral("pasted"));
-    button("clearInputButton")->click();
+    pressFromCode(button("clearInputButton"));
     EXPECT_TRUE(screen()->inputField().isEmpty());
-    button("copyButton")->click();
+    pressFromCode(button("copyButton"));
     EXPECT_EQ(clipboard_, QStringLiteral("pasted")) << "the output is empty during a run";
 
     probe_->gate.release();
@@ -420,6 +423,40 @@ TEST_F(TextScreen, ADroppedScreenIsLeftAloneWhenItsResultArrives) {
     QTest::qWait(50);
     settle();
     EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("messageText")), nullptr);
+}
+
+// To assistive technology the toggle is a switch that is checked while it reads "Hieroglyphs
+// on"; its own "toggle" action flips it as a click does, and is refused during a run.
+TEST_F(TextScreen, TheHieroglyphToggleIsACheckableSwitchCheckedWhileOn) {
+    QPushButton* toggle = button("hieroglyphsButton");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    auto expectState = [&](const QString& label) {
+        EXPECT_EQ(screen()->hieroglyphsLabel(), label);
+        EXPECT_EQ(accessible->text(QAccessible::Name), label);
+        EXPECT_TRUE(accessible->state().checkable);
+        EXPECT_EQ(accessible->state().checked, label == QStringLiteral("Hieroglyphs on"));
+    };
+    expectState(QStringLiteral("Hieroglyphs off"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    expectState(QStringLiteral("Hieroglyphs on"));
+    click(toggle);
+    expectState(QStringLiteral("Hieroglyphs off"));
+
+    probe_->hold = true;
+    probe_->answer = answerWith({"success", "cipher"});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    click(button("encryptButton"));
+    ASSERT_TRUE(screen()->isBusy());
+    // Behind the wait screen it is disabled and takes no action; a flip that got there all the
+    // same is put back.
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    expectState(QStringLiteral("Hieroglyphs off"));
+    toggle->setChecked(true);
+    expectState(QStringLiteral("Hieroglyphs off"));
+    probe_->gate.release();
+    waitForIdle();
 }
 
 // The hieroglyph rule, step by step: only the drawing changes, never the text.
@@ -726,6 +763,13 @@ TEST_F(TextScreen, FilesAndBackGivesAFreshScreen) {
     settle();
     EXPECT_TRUE(old.isNull()) << "the text screen is dropped";
     ASSERT_EQ(screen(), nullptr);
+    // Each switch gives the keyboard to the new screen's first control.
+    auto focusedName = [this] {
+        QWidget* focused = window_->focusWidget();
+        return focused != nullptr ? focused->objectName() : QString();
+    };
+    EXPECT_EQ(focusedName(), QStringLiteral("decryptButton"));
+    EXPECT_TRUE(window_->currentScreen()->isAncestorOf(window_->focusWidget()));
     QPushButton* back = nullptr;
     for (QPushButton* b : window_->currentScreen()->findChildren<QPushButton*>()) {
         if (b->text() == QStringLiteral("Text")) {
@@ -737,6 +781,7 @@ TEST_F(TextScreen, FilesAndBackGivesAFreshScreen) {
     settle();
     UIPageTextMode* fresh = screen();
     ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(window_->focusWidget(), button("decryptButton"));
     EXPECT_TRUE(fresh->inputField().isEmpty());
     EXPECT_TRUE(fresh->outputField().isEmpty());
     EXPECT_EQ(fresh->hieroglyphsLabel(), QStringLiteral("Hieroglyphs off"));
