@@ -63,7 +63,12 @@ ProgressView ProgressStatus::forFiles(const FileProgress& p, Clock::time_point n
         const auto gap = now - lastReport_;
         const double seconds = std::chrono::duration<double>(gap).count();
         const std::uint64_t moved = p.bytesDone >= lastBytes_ ? p.bytesDone - lastBytes_ : 0;
-        if (gap > kSilence) {
+        // Bytes that moved within one file, after its first report with bytes, are work however
+        // long the gap (a slow disk reports seldom); the gap that starts a file or brings its
+        // first bytes holds the pause and the key derivation.
+        const bool silent =
+            p.fileIndex != lastIndex_ || moved == 0 || lastBytes_ == fileStartBytes_;
+        if (silent) {
             silentSeconds_ += seconds;
         } else {
             activeSeconds_ += seconds;
@@ -80,6 +85,10 @@ ProgressView ProgressStatus::forFiles(const FileProgress& p, Clock::time_point n
     }
     const double sinceLast =
         start_ == now ? 0 : std::chrono::duration<double>(now - lastReport_).count();
+    if (!lastIndex_ || p.fileIndex != *lastIndex_) {
+        fileStartBytes_ = p.bytesDone;
+    }
+    lastIndex_ = p.fileIndex;
     lastReport_ = now;
     lastBytes_ = p.bytesDone;
     filesStarted_ = std::max(filesStarted_, p.fileIndex + 1);

@@ -20,8 +20,9 @@ struct ProgressView {
 // appear once a run has gone on long enough for them to mean something, and are smoothed so
 // they do not jump from one report to the next.
 //
-// A file batch reports every few milliseconds while bytes move and falls silent while it
-// derives a file's keys or pauses between files. The speed is that of the moving bytes only;
+// A file batch reports while bytes move (every few milliseconds on a fast disk, seldom on a
+// slow one) and falls silent while it derives a file's keys or pauses between files. The speed
+// is that of the moving bytes only;
 // the silences are counted apart, as a cost per file, and the time left is the batch's bytes
 // left at that speed plus that cost for each file still to come. So neither a pause nor a
 // small file's key derivation makes the time left rise.
@@ -40,13 +41,12 @@ public:
     // "45 s", "3 min 05 s", "1 h 02 min".
     static QString formatDuration(double seconds);
 
-    // A gap between two reports longer than this is a silence, not work.
-    static constexpr std::chrono::milliseconds kSilence{100};
-
 private:
     std::optional<Clock::time_point> start_;
     Clock::time_point lastReport_{};
     std::uint64_t lastBytes_ = 0;
+    std::optional<std::size_t> lastIndex_;
+    std::uint64_t fileStartBytes_ = 0;
     // Work since the last speed sample.
     double activeSeconds_ = 0;
     std::uint64_t activeBytes_ = 0;

@@ -72,14 +72,33 @@ TEST(ProgressStatus, FileRunShowsSpeedAndTimeLeftOnceSettledAndSmoothed) {
     // 100 MB/s for half a second: not settled yet, so no speed.
     v = work(status, p, now, 500ms, 100'000'000);
     EXPECT_FALSE(v.status.contains(QStringLiteral("/s")));
-    v = work(status, p, now, 500ms, 100'000'000);
-    EXPECT_EQ(v.permille, 100);
+    // The first 10 ms bring the file's first bytes and count with its key derivation, so a
+    // whole second of work ends at 1.01 s.
+    v = work(status, p, now, 510ms, 100'000'000);
+    EXPECT_EQ(v.permille, 101);
     EXPECT_TRUE(v.status.endsWith(QStringLiteral("100 MB/s, about 9 s left")))
         << v.status.toStdString();
 
     // One burst five times faster moves the estimate only part of the way.
     v = work(status, p, now, 200ms, 500'000'000);
     EXPECT_TRUE(v.status.contains(QStringLiteral("180 MB/s"))) << v.status.toStdString();
+}
+
+// A slow disk: the engine reports once per 5 MB check block, 150 ms apart at 33 MB/s. Those
+// gaps are work, not silences, so speed and time left still appear and are right.
+TEST(ProgressStatus, SlowRunsReportingSeldomStillShowSpeedAndTimeLeft) {
+    ProgressStatus status;
+    Clock::time_point now{};
+    FileProgress p{0, 1'000'000'000, 0, 1, "backup.img"};
+    ProgressView v = status.forFiles(p, now);
+    now += 800ms; // the key derivation
+    for (int block = 0; block < 20; ++block) {
+        now += 150ms;
+        p.bytesDone += 5'000'000;
+        v = status.forFiles(p, now);
+    }
+    EXPECT_TRUE(v.status.endsWith(QStringLiteral("33 MB/s, about 27 s left")))
+        << v.status.toStdString();
 }
 
 // A batch of small and large files: each file begins with a silent key derivation, and a pause
