@@ -123,6 +123,7 @@ struct OutputLog {
     std::map<fs::path, std::vector<std::uint8_t>> inputAtCreation;
     std::set<fs::path> faulted;
     std::set<fs::path> inputChanged;
+    std::set<fs::path> changedInputs;                    // by input path
     std::map<fs::path, std::vector<std::uint8_t>> taken; // files that took a final name
     std::optional<fs::path> folderMovedDuring;
 };
@@ -163,6 +164,7 @@ OutputWrapper wrapper(Disruption disruption, std::size_t n, const fs::path& move
                                   : n < 128                      ? Change::shrink
                                                                  : Change::replace)) {
                 log->inputChanged.insert(target);
+                log->changedInputs.insert(input);
             }
             real.write(bytes);
         };
@@ -471,6 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         names.insert(name);
     }
     std::map<fs::path, const Input*> written;
+    std::set<fs::path> succeeded;
     bool cancelled = false;
     bool folderMoved = false;
     // The folder the batch opened, wherever it is now.
@@ -565,8 +568,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (run.mode == Mode::encrypt) {
             FUZZ_CHECK(line == std::string(kSuccessLead) + s + " encrypted and written to " +
                                    shownTarget + ".");
-        } else if (in.kind == Kind::encrypted) {
+        } else if (in.kind == Kind::encrypted && log->changedInputs.count(in.path) == 0) {
             FUZZ_CHECK(line == std::string(kSuccessLead) + shownTarget + " written.");
+        } else if (in.kind == Kind::encrypted &&
+                   line == std::string(kSuccessLead) + shownTarget + " written.") {
+            // Changed by an earlier output of the batch, and still the file it was.
         } else if (line == failedLine) {
             continue;
         } else {
@@ -575,6 +581,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         names.insert(name);
         written[target] = &in;
+        if (line.starts_with(kSuccessLead)) {
+            succeeded.insert(target);
+        }
     }
 
     // The folders hold exactly what the lines report; a folder that took the moved one's path
@@ -601,7 +610,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         : inputsBefore[in->path];
             FUZZ_CHECK(test::readFile(back) == read);
             fs::remove(back);
-        } else if (in->kind == Kind::encrypted) {
+        } else if (in->kind == Kind::encrypted && succeeded.count(target) != 0) {
             FUZZ_CHECK(test::readFile(output) == in->plain);
         }
     }
