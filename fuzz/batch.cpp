@@ -20,7 +20,8 @@
 //            encrypted file, a damaged one, the previous input again, an odd name), a name with
 //            ".vextrel" (bit 3), its target name already taken (bit 4), its first temporary name
 //            left by an earlier run (bit 5); the length, 1 + 8 b
-//            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes)
+//            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes,
+//            180 to 211 on Windows)
 //   rest     the plain bytes
 #include "fuzz_support.h"
 #include "test_files.h"
@@ -250,7 +251,13 @@ fs::path oddName(std::size_t i, std::uint8_t length, bool extension) {
         return "...vextrel";
     }
     std::string name = "in" + std::to_string(i);
+#ifdef _WIN32
+    // Windows allows 255 UTF-16 units in a name, but wine keeps names as UTF-8 on a Linux file
+    // system, where 255 bytes is the limit: names that both take, temporary names included.
+    const std::size_t bytes = 180 + length % 32;
+#else
     const std::size_t bytes = 200 + length % 64;
+#endif
     while (name.size() + 2 + 4 <= bytes) {
         name += "\xc3\xa9";
     }
