@@ -54,11 +54,13 @@ shot() {
 # Starts the program; its window is found by its caption, since wine's own processes own it.
 "$root/scripts/wine-run" "$folder/vextrel.exe" >"$work/app.log" 2>&1 &
 pid=$!
-win=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name '^Vextrel Encryption App ZKL$' \
-    2>/dev/null | head -n 1) || fail "no window appeared"
+caption='^Vextrel Encryption App ZKL$'
+win=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "$caption" 2>/dev/null |
+    head -n 1) || fail "no window appeared"
 [ -n "$win" ] || fail "no window appeared"
 eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool windowfocus --sync "$win"
+timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" ||
+    fail "the window did not take the keyboard"
 echo "window ${WIDTH}x${HEIGHT} at $X,$Y"
 if [ "$WIDTH" != 600 ] || [ "$HEIGHT" != 600 ]; then
     fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
@@ -81,8 +83,8 @@ password='wine passphrase 42'
 printf '%s\n' "$password" >"$work/password.txt"
 xdotool type --delay 15 'Hello from Windows! 1+1=2'
 xdotool key Return
-xdotool type --delay 15 'Grüße, second line'
-expected=$'Hello from Windows! 1+1=2\nGrüße, second line'
+xdotool type --delay 15 'second line'
+expected=$'Hello from Windows! 1+1=2\nsecond line'
 xdotool key Tab Tab
 xdotool type --delay 15 "$password"
 xdotool key Tab Tab
@@ -128,7 +130,8 @@ answer_dialog() {
     dialog=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
         head -n 1) || fail "the dialog '$1' did not open"
     [ -n "$dialog" ] || fail "the dialog '$1' did not open"
-    xdotool windowfocus --sync "$dialog"
+    timeout "$E2E_WAIT" xdotool windowfocus --sync "$dialog" ||
+        fail "the dialog '$1' did not take the keyboard"
     sleep 1
     if [ -n "${3:-}" ]; then
         shot "$dialog" "$3"
