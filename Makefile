@@ -81,7 +81,7 @@ package-windows: build-windows
 
 # The window for Windows users: a portable folder and zip (build/vextrel-VERSION-windows-x86_64),
 # with the Qt DLLs, plugins and licence texts. Qt's Core, Gui and Widgets are cross-built once
-# from Debian's qt6-base source into build/qt-mingw, which takes about an hour on 2 cores.
+# from Debian's qt6-base source into build/qt-mingw, which takes 1 to 2 hours on 2 cores.
 package-windows-app: deps
 	scripts/build-windows-app
 
