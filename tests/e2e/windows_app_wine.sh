@@ -78,7 +78,7 @@ xdotool key Tab Tab space
 wait_until "the launch notice did not close after OK, agreed" notice_closed
 sleep 0.5
 
-echo "part 1: a text, encrypted from the keyboard"
+echo "the text screen: a text, encrypted from the keyboard"
 password='wine passphrase 42'
 printf '%s\n' "$password" >"$work/password.txt"
 xdotool type --delay 15 'Hello from Windows! 1+1=2'
@@ -111,7 +111,7 @@ if [ "$plain" != "$expected" ]; then
     printf 'expected: %q\nactual:   %q\n' "$expected" "$plain" >&2
     fail "the text decrypted on Linux differs from the text typed into the window"
 fi
-echo "part 1: the Linux vextrel-cli opened the window's ciphertext"
+echo "text: the Linux vextrel-cli opened the window's ciphertext"
 
 click_at() {
     xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
@@ -146,7 +146,7 @@ answer_dialog() {
     sleep 1
 }
 
-echo "part 2: to the files screen"
+echo "the files screen"
 click_at 300 565
 wait_until "the files screen did not come up" files_screen_shown
 shot "$win" windows-files-empty.png
@@ -177,7 +177,7 @@ wait_until "the report did not close" report_closed
     fail "the Linux vextrel-cli did not decrypt the window's photo.bin.vextrel"
 cmp "$work/in/photo.bin" "$work/linux opened/photo.bin" ||
     fail "photo.bin differs after encryption in the window and decryption on Linux"
-echo "part 2: the Linux vextrel-cli opened the window's .vextrel file"
+echo "files: the Linux vextrel-cli opened the window's .vextrel file"
 
 echo "the other way: a file encrypted on Linux, decrypted in the window"
 head -c 120000 /dev/urandom >"$work/in/notes.dat"
@@ -197,4 +197,4 @@ cmp "$work/in/notes.dat" "$work/opened/notes.dat" ||
     fail "notes.dat differs after encryption on Linux and decryption in the window"
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
-echo "e2e: the Windows build under wine passed both parts"
+echo "e2e: the Windows build under wine passed, text and files"
