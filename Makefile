@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
 .PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz fuzz-coverage install package clean \
-        windows-deps build-windows test-windows package-windows
+        windows-deps build-windows test-windows package-windows package-windows-app
 
 all: build
 
@@ -78,6 +78,12 @@ test-windows: windows-deps
 # A zip for Windows users: the static vextrel-cli.exe (no DLLs), the licence texts, a README.
 package-windows: build-windows
 	scripts/package-windows build/windows $(WINDOWS_ZIP)
+
+# The window for Windows users: a portable folder and zip (build/vextrel-VERSION-windows-x86_64),
+# with the Qt DLLs, plugins and licence texts. Qt's Core, Gui and Widgets are cross-built once
+# from Debian's qt6-base source into build/qt-mingw, which takes 2 hours or more on 2 cores.
+package-windows-app: deps
+	scripts/build-windows-app
 
 bench: build
 	@scripts/bench
