@@ -11,12 +11,23 @@ wine_run=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 windows() { "$wine_run" "$windows_exe" "$@"; }
-# The Windows form of a path under the work folder.
-win_path() { "$wine_run" winepath -w "$1" | tr -d '\r'; }
-
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# The Windows form of a path under the work folder. Asked again after a second if wine gives
+# nothing: winepath started while the wine server is still busy starting may fail.
+win_path() {
+  local path attempt
+  for attempt in 1 2 3; do
+    if path=$("$wine_run" winepath -w "$1" 2>/dev/null | tr -d '\r') && [ -n "$path" ]; then
+      printf '%s\n' "$path"
+      return 0
+    fi
+    [ "$attempt" -lt 3 ] && sleep 1
+  done
+  fail "winepath gave no Windows path for $1"
 }
 
 printf '  correct horse battery  \n' >"$work/pw.txt"
