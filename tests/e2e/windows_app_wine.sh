@@ -123,13 +123,14 @@ report_closed() { ! ok_button_shown; }
 # The drop zone's light grey fill, beside its text: the files screen is up.
 files_screen_shown() { [ "$(colour_share 30 175 190 55 '#EEEEEE' 3)" -gt 900 ]; }
 
-# Answers the Windows file dialog titled $1 by typing $2 into its name field; $3 names a
-# picture of the dialog to take first.
+# Answers the Windows file dialog whose title matches the pattern $1 by typing $2 into its
+# name field; $3 names a picture of the dialog to take first. Wine titles the folder picker
+# "Select Folder" whatever title the program asks for, so its callers accept both.
 answer_dialog() {
-    local dialog
-    dialog=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
-        head -n 1) || fail "the dialog '$1' did not open"
-    [ -n "$dialog" ] || fail "the dialog '$1' did not open"
+    local dialog title=$1
+    dialog=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^($1)\$" 2>/dev/null |
+        head -n 1) || fail "no dialog titled '$1' opened"
+    [ -n "$dialog" ] || fail "no dialog titled '$1' opened"
     timeout "$E2E_WAIT" xdotool windowfocus --sync "$dialog" ||
         fail "the dialog '$1' did not take the keyboard"
     sleep 1
@@ -141,8 +142,14 @@ answer_dialog() {
     xdotool type --delay 20 "$2"
     sleep 0.5
     xdotool key Return
-    dialog_closed() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-    wait_until "the dialog '$1' did not close after the typed answer" dialog_closed "$1"
+    dialog_closed() { ! xdotool search --onlyvisible --name "^($title)\$" >/dev/null 2>&1; }
+    # A folder's path typed into a folder picker may open that folder instead of choosing it;
+    # Return with the name field empty then chooses the open folder.
+    sleep 2
+    if ! dialog_closed; then
+        xdotool key Return
+    fi
+    wait_until "the dialog '$1' did not close after the typed answer" dialog_closed
     sleep 1
 }
 
@@ -158,7 +165,7 @@ echo "pick the file, choose the folder, type the passwords, encrypt"
 click_at 457 565
 answer_dialog "Select Files" "$(windows_path "$work/in/photo.bin")" windows-file-dialog.png
 click_at 300 110
-answer_dialog "Select Write Destination Folder" "$(windows_path "$work/sealed")" \
+answer_dialog "Select Write Destination Folder|Select Folder" "$(windows_path "$work/sealed")" \
     windows-folder-dialog.png
 click_at 300 462
 xdotool type --delay 15 "$password"
@@ -188,7 +195,7 @@ click_at 540 181
 click_at 457 565
 answer_dialog "Select Files" "$(windows_path "$work/from linux/notes.dat.vextrel")"
 click_at 300 110
-answer_dialog "Select Write Destination Folder" "$(windows_path "$work/opened")"
+answer_dialog "Select Write Destination Folder|Select Folder" "$(windows_path "$work/opened")"
 click_at 171 29
 wait_until "no result report appeared after the decryption" ok_button_shown
 xdotool key Return
