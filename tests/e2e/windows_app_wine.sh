@@ -51,6 +51,11 @@ shot() {
 # The first start makes the wine prefix, which takes a while on its own.
 "$root/scripts/wine-run" cmd /c exit >/dev/null 2>&1
 
+# What Qt's file dialog would keep in the registry: nothing before the run, and the program
+# must leave nothing (it keeps no settings, nor a record of the folders it was shown).
+dialog_settings='HKCU\Software\QtProject\OrganizationDefaults\FileDialog'
+"$root/scripts/wine-run" reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
+
 # Starts the program; its window is found by its caption, since wine's own processes own it.
 "$root/scripts/wine-run" "$folder/vextrel.exe" >"$work/app.log" 2>&1 &
 pid=$!
@@ -204,4 +209,7 @@ cmp "$work/in/notes.dat" "$work/opened/notes.dat" ||
     fail "notes.dat differs after encryption on Linux and decryption in the window"
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
+if "$root/scripts/wine-run" reg query "$dialog_settings" >/dev/null 2>&1; then
+    fail "the pickers left settings in the registry ($dialog_settings)"
+fi
 echo "e2e: the Windows build under wine passed, text and files"
