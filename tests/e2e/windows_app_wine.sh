@@ -51,10 +51,10 @@ shot() {
 # The first start makes the wine prefix, which takes a while on its own.
 "$root/scripts/wine-run" cmd /c exit >/dev/null 2>&1
 
-# What Qt's file dialog would keep in the registry: nothing before the run, and the program
+# Where Qt's file dialog would keep its settings: nothing there before the run, and the program
 # must leave nothing (it keeps no settings, nor a record of the folders it was shown).
-dialog_settings='HKCU\Software\QtProject\OrganizationDefaults\FileDialog'
-"$root/scripts/wine-run" reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
+dialog_settings='HKCU\Software\QtProject'
+"$root/scripts/wine-run" reg delete "$dialog_settings" /f >/dev/null 2>&1 || true
 
 # Starts the program; its window is found by its caption, since wine's own processes own it.
 "$root/scripts/wine-run" "$folder/vextrel.exe" >"$work/app.log" 2>&1 &

@@ -6,6 +6,12 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <iterator>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace vextrel {
 
 namespace {
@@ -15,6 +21,21 @@ QWidget* pickerParent(QWidget* parent) {
     return parent != nullptr ? parent->window() : nullptr;
 }
 
+#ifdef Q_OS_WIN
+// The registry keys QSettings makes for the shared settings, outermost first.
+constexpr const wchar_t* kSharedKeys[] = {L"Software\\QtProject",
+                                          L"Software\\QtProject\\OrganizationDefaults"};
+
+bool registryKeyExists(const wchar_t* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(key);
+    return true;
+}
+#endif
+
 // Qt's file dialog, when it closes, stores the folder it was last in and its history of folders
 // in the settings that every Qt program of the user shares (the registry on Windows, a file on
 // Linux). This program keeps no settings and leaves no record of the folders it was shown: while
@@ -23,6 +44,12 @@ QWidget* pickerParent(QWidget* parent) {
 class DialogSettingsKept {
 public:
     DialogSettingsKept() {
+#ifdef Q_OS_WIN
+        // Before a settings object makes the keys.
+        for (std::size_t i = 0; i < std::size(kSharedKeys); ++i) {
+            keyExisted_[i] = registryKeyExists(kSharedKeys[i]);
+        }
+#endif
         QSettings settings(QSettings::UserScope, kOrganization);
         storeExisted_ = !settings.allKeys().isEmpty();
 #ifndef Q_OS_WIN
@@ -34,22 +61,36 @@ public:
         }
     }
     ~DialogSettingsKept() {
-        QSettings settings(QSettings::UserScope, kOrganization);
-        if (!storeExisted_) {
-            settings.clear();
-        } else {
-            settings.remove(kGroup);
-            settings.beginGroup(kGroup);
-            for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
-                settings.setValue(it.key(), it.value());
+        [[maybe_unused]] bool leftEmpty = false;
+        [[maybe_unused]] QString fileName;
+        {
+            QSettings settings(QSettings::UserScope, kOrganization);
+            if (!storeExisted_) {
+                settings.clear();
+            } else {
+                settings.remove(kGroup);
+                settings.beginGroup(kGroup);
+                for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
+                    settings.setValue(it.key(), it.value());
+                }
+                settings.endGroup();
             }
-            settings.endGroup();
+            settings.sync();
+            leftEmpty = settings.allKeys().isEmpty();
+            fileName = settings.fileName();
         }
-        settings.sync();
-#ifndef Q_OS_WIN
-        // The file that only the picker made goes again.
-        if (!fileExisted_ && settings.allKeys().isEmpty()) {
-            QFile::remove(settings.fileName());
+        // What only the picker made goes again, once no settings object holds it open: the
+        // settings file, or the registry keys, which Windows deletes only while they hold no
+        // other key.
+#ifdef Q_OS_WIN
+        for (std::size_t i = std::size(kSharedKeys); i-- > 0;) {
+            if (!keyExisted_[i]) {
+                RegDeleteKeyW(HKEY_CURRENT_USER, kSharedKeys[i]);
+            }
+        }
+#else
+        if (!fileExisted_ && leftEmpty) {
+            QFile::remove(fileName);
         }
 #endif
     }
@@ -61,7 +102,11 @@ private:
     static inline const QString kGroup = QStringLiteral("FileDialog");
     QVariantMap kept_;
     bool storeExisted_ = false;
+#ifdef Q_OS_WIN
+    bool keyExisted_[std::size(kSharedKeys)] = {};
+#else
     bool fileExisted_ = false;
+#endif
 };
 
 } // namespace
