@@ -273,8 +273,9 @@ auto callUnlessInjected(Point point, Call call) -> decltype(call()) {
 
 WriteFolder::WriteFolder(fs::path path, PublishMethod method)
     : path_(std::move(path)), method_(method) {
-    const int fd = callUnlessInjected(
-        Point::openFolder, [&] { return ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    const int fd = callUnlessInjected(Point::openFolder, [&] {
+        return ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
     if (fd < 0) {
         throwErrno("cannot open the write folder");
     }
@@ -352,7 +353,8 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
         }
         // The file is complete under its final name now; a temporary name that cannot be
         // removed is only a second name for it.
-        callUnlessInjected(Point::remove, [&] { return ::unlinkat(fd_, temporaryName.c_str(), 0); });
+        callUnlessInjected(Point::remove,
+                           [&] { return ::unlinkat(fd_, temporaryName.c_str(), 0); });
     }
     // The new entry reaches the device before the caller reports success. A folder the system
     // cannot flush (EINVAL) has nothing more to do; any other failure here means the file

@@ -31,8 +31,7 @@ SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts)
              faults::succeeded(Point::digest, EVP_DigestUpdate(ctx, part.data(), part.size()) == 1);
     }
     unsigned int len = 0;
-    ok = ok &&
-         faults::succeeded(Point::digest, EVP_DigestFinal_ex(ctx, digest.data(), &len) == 1);
+    ok = ok && faults::succeeded(Point::digest, EVP_DigestFinal_ex(ctx, digest.data(), &len) == 1);
     EVP_MD_CTX_free(ctx);
     if (!ok || len != 64) {
         throw std::runtime_error("SHA-512 failed");
