@@ -306,10 +306,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.options.chainKernel = (flags & 4) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
     run.options.chunkSize = 344 + 4 * std::size_t{next()};
     run.options.checkBlockSize = 1 + 3 * std::uint64_t{next()};
-    static constexpr Disruption kDisruptions[] = {
-        Disruption::none,        Disruption::cancel, Disruption::failWrite, Disruption::failFlush,
-        Disruption::failClose,   Disruption::grow,   Disruption::shrink,    Disruption::targetTaken,
-        Disruption::folderMoved, Disruption::systemFault};
+    static constexpr Disruption kDisruptions[] = {Disruption::none,        Disruption::cancel,
+                                                  Disruption::failWrite,   Disruption::failFlush,
+                                                  Disruption::failClose,   Disruption::grow,
+                                                  Disruption::shrink,      Disruption::targetTaken,
+                                                  Disruption::folderMoved, Disruption::systemFault};
     run.disruption = kDisruptions[next() % 10];
     run.n = next();
     faults::Point faultPoint{};
