@@ -99,8 +99,21 @@ protected:
     }
 };
 
+#ifdef _WIN32
+// Faults only POSIX calls have: the status of an opened file, and calls interrupted or not
+// offered (Windows reports neither, and its calls have no such retry or fallback).
+bool posixOnly(const FaultCase& c) {
+    return c.point == Point::inspect || c.fault == EINTR || c.fault == EINVAL;
+}
+#endif
+
 TEST_P(SystemFaultTest, EndsAsTheLineSays) {
     const FaultCase& c = GetParam();
+#ifdef _WIN32
+    if (posixOnly(c)) {
+        GTEST_SKIP() << "a fault of a POSIX call";
+    }
+#endif
     const bool encrypting = c.mode == "encrypt";
     FileEngineOptions options = quickOptions(4);
     options.chunkSize = 1000;
