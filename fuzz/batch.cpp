@@ -21,7 +21,8 @@
 //   for a failing call only, two bytes: the fault point (bits 0-3, % 14; bits 4-7, when not 0,
 //            shrink the output's writeback step to 512 times them); the fault (bits 0-6, % 9:
 //            EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer, nothing
-//            transferred), and bit 7: a cancel at the N-th time the engine asks as well
+//            transferred); bit 7: the first call at the point fails instead, and a cancel
+//            comes at the N-th time the engine asks
 //   per input, two bytes: the kind (bits 0-2: missing, empty, a folder, plain bytes, an
 //            encrypted file, a damaged one, the previous input again, an odd name), a name with
 //            ".vextrel" (bit 3), its target name already taken (bit 4), its first temporary name
@@ -476,7 +477,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto armFault = [&] {
         if (run.disruption == Disruption::systemFault) {
             faults::setWritebackStep(writebackStep);
-            faults::arm(faultPoint, 1 + run.n, fault);
+            faults::arm(faultPoint, cancels ? 1 : 1 + run.n, fault);
         }
     };
     if (run.mode == Mode::verify) {

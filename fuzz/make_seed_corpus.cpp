@@ -220,7 +220,7 @@ void batchSeeds() {
     putRecipe(t, "encrypt_again_after_success", "080909000003c80600", "batch");
     putRecipe(t, "encrypt_missing_folder_vextrel", "1403070000000102010b", "2batch");
     putRecipe(t, "encrypt_three_kinds", "10001e00000364010513c8", "batch");
-    putRecipe(t, "fault_cancel_removal_fails", "080a1409010a8203fa", "batch");
+    putRecipe(t, "fault_cancel_removal_fails", "080a1409060a8203fa", "batch");
     putRecipe(t, "fault_digest_fails_decrypt", "09000309010c0004", "dbatch");
     putRecipe(t, "fault_disk_full_second_write", "080a140901150103fa", "batch");
     putRecipe(t, "fault_memory_runs_out_verify", "0a000309030b000464041e", "batch");

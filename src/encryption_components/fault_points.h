@@ -25,7 +25,7 @@ enum class Point : std::uint8_t {
     link,        // the second way to publish: a link under the final name (POSIX)
     remove,      // removing a temporary name
     allocate,    // secure memory
-    digest,      // each OpenSSL digest call (context, init, update, final)
+    digest,      // OpenSSL digest calls (contexts, and the calls that can fail)
     random,      // the secure random source
 };
 inline constexpr std::size_t kPointCount = 14;
