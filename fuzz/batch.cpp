@@ -18,7 +18,7 @@
 //            output's name, the write folder moves away when the (N % 3)-th output is created,
 //            or the (N + 1)-th call at a fault point fails
 //   byte 4   N
-//   for a failing call only, two bytes: the fault point (bits 0-3, % 14; bits 4-7, when not 0,
+//   for a failing call only, two bytes: the fault point (bits 0-3, % 15; bits 4-7, when not 0,
 //            shrink the output's writeback step to 512 times them); the fault (bits 0-6, % 9:
 //            EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer, nothing
 //            transferred); bit 7: the first call at the point fails instead, and a cancel

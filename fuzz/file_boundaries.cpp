@@ -19,7 +19,7 @@
 //            the file, or its check value; bits 3-4: the k
 //   byte 8   the distance from there (-8 to 8)
 //   byte 9   the edit's byte
-//   when byte 0 has bit 3, three bytes: a fault point (% 14), the call there that fails (1 + b)
+//   when byte 0 has bit 3, three bytes: a fault point (% 15), the call there that fails (1 + b)
 //            and how (% 9: EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer,
 //            nothing transferred), for a second encryption, decryption, verification and
 //            chunk-by-chunk reading of the file: each gives its right result or its failure,

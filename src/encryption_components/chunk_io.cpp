@@ -48,10 +48,11 @@ std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offse
     while (done < count) {
         const std::size_t ask =
             std::min<std::size_t>(count - done, std::numeric_limits<std::streamsize>::max());
-        in.read(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(ask));
-        if (faults::injected(faults::Point::readInput) != 0) {
+        std::size_t allowed = ask;
+        if (faults::injectedTransfer(faults::Point::readInput, allowed) != 0) {
             in.setstate(std::ios::badbit);
         }
+        in.read(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(allowed));
         const auto got = static_cast<std::size_t>(in.gcount());
         done += got;
         if (in.bad()) {

@@ -174,6 +174,7 @@ ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::pa
     // CREATE_NEW fails when any entry exists at the path; FILE_FLAG_OPEN_REPARSE_POINT keeps a
     // link at the path from being followed.
     const fs::path path = folder.path() / name;
+    failIfInjected(Point::createOutput, "cannot create the output file");
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -370,8 +371,10 @@ bool WriteFolder::remove(const fs::path& name) const noexcept {
 ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::path& name) {
     // O_EXCL with O_CREAT fails on any existing entry and never follows a link at the name;
     // O_NOFOLLOW says the same for systems that read the flags loosely.
-    const int fd = ::openat(folder.descriptor(), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = callUnlessInjected(Point::createOutput, [&] {
+        return ::openat(folder.descriptor(), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
     if (fd < 0) {
         throwErrno("cannot create the output file");
     }

@@ -13,22 +13,23 @@
 namespace vextrel::faults {
 
 enum class Point : std::uint8_t {
-    openFolder,  // opening the write folder
-    inspect,     // the status of an opened folder or input file (POSIX)
-    lookUp,      // looking a name up in the write folder
-    openInput,   // opening an input file
-    readInput,   // each read (or seek) of an input file
-    writeOutput, // each write to an output file
-    flushOutput, // putting an output's bytes on the device
-    closeOutput, // closing an output file
-    publish,     // renaming an output to its final name without replacing
-    link,        // the second way to publish: a link under the final name (POSIX)
-    remove,      // removing a temporary name
-    allocate,    // secure memory
-    digest,      // OpenSSL digest calls (contexts, and the calls that can fail)
-    random,      // the secure random source
+    openFolder,   // opening the write folder
+    inspect,      // the status of an opened folder or input file (POSIX)
+    lookUp,       // looking a name up in the write folder
+    openInput,    // opening an input file
+    readInput,    // each read (or seek) of an input file
+    writeOutput,  // each write to an output file
+    flushOutput,  // putting an output's bytes on the device
+    closeOutput,  // closing an output file
+    publish,      // renaming an output to its final name without replacing
+    link,         // the second way to publish: a link under the final name (POSIX)
+    remove,       // removing a temporary name
+    allocate,     // secure memory
+    digest,       // OpenSSL digest calls (contexts, and the calls that can fail)
+    random,       // the secure random source
+    createOutput, // creating an output file under its temporary name
 };
-inline constexpr std::size_t kPointCount = 14;
+inline constexpr std::size_t kPointCount = 15;
 
 // What a faulting call does besides failing with an error number: moves half the bytes it was
 // asked for (a short write or read), or none (a write that makes no progress, a read that meets

@@ -321,18 +321,6 @@ ChainKernel resolveChainKernel(ChainKernel wanted) {
     return measuredChainKernel().kernel;
 }
 
-const char* chainKernelName(ChainKernel kernel) noexcept {
-    switch (kernel) {
-    case ChainKernel::measured:
-        return "measured";
-    case ChainKernel::twoThreads:
-        return "two threads";
-    case ChainKernel::paired:
-        return "paired vector";
-    }
-    return "?";
-}
-
 void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
     if (chains.hash.size() != kDigestSize) {
         // Only tests use other hash lengths; no kernel of ours speeds them up.

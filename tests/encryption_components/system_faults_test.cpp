@@ -62,6 +62,8 @@ const FaultCase kCases[] = {
      Ending::failed, Left::nothing},
     {"input ends early", "decrypt", Point::readInput, 4, faults::kNothingTransferred,
      Ending::failed, Left::temporary},
+    {"output cannot be created", "decrypt", Point::createOutput, 1, ENOSPC, Ending::failed,
+     Left::nothing},
     {"disk full", "encrypt", Point::writeOutput, 2, ENOSPC, Ending::failed, Left::temporary},
     {"first write fails", "decrypt", Point::writeOutput, 1, EIO, Ending::failed, Left::nothing},
     {"write interrupted", "encrypt", Point::writeOutput, 2, EINTR, Ending::success, Left::output},
