@@ -3,6 +3,7 @@
 // minutes apart on the same cores do not.
 #include <benchmark/benchmark.h>
 
+#include "chain_kernel_name.h"
 #include "vextrel/sha512_chain.h"
 
 #include <cstdio>

@@ -5,6 +5,7 @@
 // allows), and a small file costs at least one chain.
 //
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
+#include "chain_kernel_name.h"
 #include "file_format.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/sha512_chain.h"

@@ -1,6 +1,7 @@
 // The batch layer: manager() and verifier() over one to three inputs of every kind, with a
 // progress observer, a cancel, a failing output, an input that changes under the engine, a
-// target that appears while its output is written, or a write folder moved away. Whatever
+// target that appears while its output is written, a write folder moved away, or a system,
+// OpenSSL or allocation call that fails (a fault point of the engine). Whatever
 // happens, every line is one the input allows, progress never goes back or past its total,
 // and the folders hold only what the lines report: nothing overwritten, no unfinished output
 // but one a failure leaves under its marked temporary name, every output reported written
@@ -14,8 +15,14 @@
 //            N-th write fails, the (N % 4)-th output's close fails before or after its flush,
 //            the input of the (N % 3)-th output grows or shrinks (or, from N = 128, is replaced
 //            by another file) before its (N / 3 % 4)-th write, a file takes the (N % 3)-th
-//            output's name, or the write folder moves away when the (N % 3)-th output is created
+//            output's name, the write folder moves away when the (N % 3)-th output is created,
+//            or the (N + 1)-th call at a fault point fails
 //   byte 4   N
+//   for a failing call only, two bytes: the fault point (bits 0-3, % 15; bits 4-7, when not 0,
+//            shrink the output's writeback step to 512 times them); the fault (bits 0-6, % 9:
+//            EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer, nothing
+//            transferred); bit 7: the first call at the point fails instead, and a cancel
+//            comes at the N-th time the engine asks
 //   per input, two bytes: the kind (bits 0-2: missing, empty, a folder, plain bytes, an
 //            encrypted file, a damaged one, the previous input again, an odd name), a name with
 //            ".vextrel" (bit 3), its target name already taken (bit 4), its first temporary name
@@ -23,11 +30,13 @@
 //            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes,
 //            180 to 211 on Windows)
 //   rest     the plain bytes
+#include "fault_points.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -55,8 +64,19 @@ enum class Disruption {
     grow,
     shrink,
     targetTaken,
-    folderMoved
+    folderMoved,
+    systemFault
 };
+
+constexpr int kFaults[] = {EIO,
+                           ENOSPC,
+                           EACCES,
+                           EPERM,
+                           static_cast<int>(std::errc::too_many_symbolic_link_levels),
+                           EINTR,
+                           EINVAL,
+                           faults::kShortTransfer,
+                           faults::kNothingTransferred};
 
 struct Input {
     Kind kind;
@@ -287,12 +307,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.options.chainKernel = (flags & 4) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
     run.options.chunkSize = 344 + 4 * std::size_t{next()};
     run.options.checkBlockSize = 1 + 3 * std::uint64_t{next()};
-    static constexpr Disruption kDisruptions[] = {
-        Disruption::none,        Disruption::cancel, Disruption::failWrite, Disruption::failFlush,
-        Disruption::failClose,   Disruption::grow,   Disruption::shrink,    Disruption::targetTaken,
-        Disruption::folderMoved, Disruption::cancel};
+    static constexpr Disruption kDisruptions[] = {Disruption::none,        Disruption::cancel,
+                                                  Disruption::failWrite,   Disruption::failFlush,
+                                                  Disruption::failClose,   Disruption::grow,
+                                                  Disruption::shrink,      Disruption::targetTaken,
+                                                  Disruption::folderMoved, Disruption::systemFault};
     run.disruption = kDisruptions[next() % 10];
     run.n = next();
+    faults::Point faultPoint{};
+    int fault = 0;
+    std::uint64_t writebackStep = 0;
+    bool cancels = run.disruption == Disruption::cancel;
+    if (run.disruption == Disruption::systemFault) {
+        const std::uint8_t point = next();
+        faultPoint = static_cast<faults::Point>((point & 15) % faults::kPointCount);
+        writebackStep = 512 * std::uint64_t{static_cast<std::uint8_t>(point >> 4)};
+        const std::uint8_t kind = next();
+        fault = kFaults[(kind & 127) % 9];
+        cancels = (kind & 128) != 0;
+    }
     const std::size_t count = 1 + (flags >> 3) % 4 % 3;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> specs;
     for (std::size_t i = 0; i < count; ++i) {
@@ -421,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         finalReport = p.bytesDone == p.bytesTotal;
     };
     std::size_t questions = 0;
-    if (run.disruption == Disruption::cancel) {
+    if (cancels) {
         run.options.stopRequested = [&] { return ++questions > run.n; };
     }
     const auto log = std::make_shared<OutputLog>();
@@ -440,8 +473,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         batchHash.resize(kPasswordHashSize - 1);
     }
     std::vector<std::string> lines;
+    // Armed once the arguments are made: only the engine's own calls count.
+    auto armFault = [&] {
+        if (run.disruption == Disruption::systemFault) {
+            faults::setWritebackStep(writebackStep);
+            faults::arm(faultPoint, cancels ? 1 : 1 + run.n, fault);
+        }
+    };
     if (run.mode == Mode::verify) {
         FileVerifyArguments arguments{batchHash, paths};
+        armFault();
         lines = engine.verifier(arguments);
         FUZZ_CHECK(arguments.files.empty());
         FUZZ_CHECK(std::all_of(arguments.passwordHash.begin(), arguments.passwordHash.end(),
@@ -451,16 +492,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      unknownMode                 ? "Encrypt"
                                      : run.mode == Mode::encrypt ? "encrypt"
                                                                  : "decrypt"};
+        armFault();
         lines = engine.manager(arguments);
         FUZZ_CHECK(arguments.files.empty() && arguments.mode.empty() &&
                    arguments.writeDirectory.empty());
         FUZZ_CHECK(std::all_of(arguments.passwordHash.begin(), arguments.passwordHash.end(),
                                [](std::uint8_t b) { return b == 0; }));
     }
+    // Whether a call failed at the fault point: its input's line may say its process failed
+    // (or, for a name the write folder would not look up, why it could not be checked), and a
+    // failure that breaks the batch down gives the one catastrophic line.
+    const bool systemFault = faults::fired();
+    faults::disarm();
+    faults::setWritebackStep(0);
+    const bool catastrophe =
+        systemFault && lines == std::vector<std::string>{std::string(kCatastrophicFailure)};
     // A batch refused as a whole: its one line (none for an unknown mode), nothing reported,
     // nothing written.
-    const bool refusedWhole = shortHash || noWriteFolder || unknownMode;
-    if (refusedWhole) {
+    const bool refusedWhole = shortHash || noWriteFolder || unknownMode || catastrophe;
+    if (catastrophe) {
+        // Only a batch that never began may break down: nothing written.
+        FUZZ_CHECK(!finalReport);
+    } else if (refusedWhole) {
         std::vector<std::string> expected;
         if (shortHash) {
             expected.emplace_back(kCatastrophicFailure);
@@ -505,10 +558,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string cancelledLine = std::string(kCancelledLead) + s;
         if (cancelled || line.starts_with(cancelledLine)) {
-            FUZZ_CHECK(run.disruption == Disruption::cancel);
-            FUZZ_CHECK(
-                line == cancelledLine ||
-                (!cancelled && line == cancelledLine + std::string(kUnfinishedOutputRemoved)));
+            FUZZ_CHECK(cancels);
+            const std::string remains = cancelledLine + std::string(kUnfinishedOutputRemains);
+            if (systemFault && !cancelled && line.starts_with(remains)) {
+                // Its removal failed: the line names the marked temporary that remains.
+                const fs::path name = targetNameOf(in.path, run.mode);
+                bool named = false;
+                for (int attempt = 1; attempt <= 3; ++attempt) {
+                    const fs::path temporary = temporaryNameFor(name, attempt);
+                    if (line == remains + shown(outFolder / temporary) + ")") {
+                        names.insert(temporary);
+                        named = true;
+                    }
+                }
+                FUZZ_CHECK(named);
+            } else {
+                FUZZ_CHECK(
+                    line == cancelledLine ||
+                    (!cancelled && line == cancelledLine + std::string(kUnfinishedOutputRemoved)));
+            }
             cancelled = true;
             continue;
         }
@@ -524,6 +592,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string failedLine =
             std::string(run.mode == Mode::encrypt ? kEncryptFailedLead : kDecryptFailedLead) + s +
             ".";
+        if (systemFault && line.starts_with(kCannotCheckLead)) {
+            FUZZ_CHECK(line.ends_with(": " + shown(outFolder / targetNameOf(in.path, run.mode))));
+            continue;
+        }
+        if (systemFault && line == failedLine) {
+            if (run.mode != Mode::verify) {
+                keepTemporaries(targetNameOf(in.path, run.mode));
+            }
+            continue;
+        }
         if (run.mode == Mode::verify) {
             if (in.kind == Kind::encrypted) {
                 FUZZ_CHECK(line == std::string(kVerifiedLead) + s);

@@ -3,6 +3,7 @@
 // UTF-8 validators agree; trimming removes only white space, from the ends only, and a second
 // trim changes nothing; character counts and offsets agree with each other.
 #include "base64.h"
+#include "file_format.h"
 #include "fuzz_support.h"
 #include "seed_field.h"
 #include "text_body.h"
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(
             std::equal(decoded->begin(), decoded->end(), bodyPiece->begin(), bodyPiece->end()));
     }
+    // Only whole groups of four characters have a length or decode.
+    if (size % 4 != 0) {
+        SecureBytes out(size);
+        FUZZ_CHECK(base64DecodedLength(text) == 0 && !decodeBase64To(text, out.data()));
+    }
     const std::string encoded = encodeBase64(bytes);
     FUZZ_CHECK(encoded.size() == base64EncodedLength(size));
     const std::optional<SecureBytes> back = decodeBase64(encoded);
@@ -37,6 +43,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(valid == isWellFormedUtf8(bytes));
     FUZZ_CHECK(isAscii(text) ==
                std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; }));
+
+    // A seed field needs all its bytes.
+    if (size < kSeedFieldSize) {
+        FUZZ_CHECK(!readSeedField(bytes));
+    }
+
+    // A result list cut at each newline, as a front reads it: one entry is a message, two a
+    // verdict and its text, anything else is malformed and shows its first entry, if any.
+    TextResult entries;
+    for (std::string_view rest = text; !rest.empty() && entries.size() < 4;) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        entries.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    const TextOutcome outcome = readTextResult(entries);
+    if (entries.size() == 1) {
+        FUZZ_CHECK(outcome.kind == TextOutcome::Kind::message && outcome.text == entries[0]);
+    } else if (entries.size() == 2) {
+        FUZZ_CHECK(outcome.kind != TextOutcome::Kind::message &&
+                   outcome.kind != TextOutcome::Kind::malformed && outcome.text == entries[1]);
+    } else {
+        FUZZ_CHECK(outcome.kind == TextOutcome::Kind::malformed &&
+                   outcome.text == (entries.empty() ? std::string_view() : entries[0]));
+    }
 
     // Trimming.
     const std::string_view trimmed = trimmedView(text);

@@ -19,13 +19,20 @@
 //            the file, or its check value; bits 3-4: the k
 //   byte 8   the distance from there (-8 to 8)
 //   byte 9   the edit's byte
+//   when byte 0 has bit 3, three bytes: a fault point (% 15), the call there that fails (1 + b)
+//            and how (% 9: EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer,
+//            nothing transferred), for a second encryption, decryption, verification and
+//            chunk-by-chunk reading of the file: each gives its right result or its failure,
+//            and a failure leaves no output
 //   rest     the plain bytes, repeated as far as the length asks
+#include "fault_points.h"
 #include "file_reading.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,8 +53,22 @@ struct Recipe {
     std::uint8_t editAnchor;
     int editOffset;
     std::uint8_t editValue;
+    bool faulty;
+    faults::Point faultPoint;
+    std::uint64_t faultCall;
+    int fault;
     std::span<const std::uint8_t> plainSource;
 };
+
+constexpr int kFaults[] = {EIO,
+                           ENOSPC,
+                           EACCES,
+                           EPERM,
+                           static_cast<int>(std::errc::too_many_symbolic_link_levels),
+                           EINTR,
+                           EINVAL,
+                           faults::kShortTransfer,
+                           faults::kNothingTransferred};
 
 Recipe readRecipe(std::span<const std::uint8_t> data) {
     std::size_t at = 0;
@@ -88,6 +109,12 @@ Recipe readRecipe(std::span<const std::uint8_t> data) {
     r.editAnchor = next();
     r.editOffset = static_cast<int>(next() % 17) - 8;
     r.editValue = next();
+    r.faulty = (flags & 8) != 0;
+    if (r.faulty) {
+        r.faultPoint = static_cast<faults::Point>(next() % faults::kPointCount);
+        r.faultCall = 1 + std::uint64_t{next()};
+        r.fault = kFaults[next() % 9];
+    }
     r.plainSource = data.subspan(at);
     return r;
 }
@@ -202,6 +229,74 @@ void expectReading(const FileEngine& engine, const fs::path& input, const fs::pa
     }
 }
 
+// The second encryption, decryption, verification and reading of a good file, with one call
+// failing at a fault point: every result is the right one or its failure, and a failure leaves
+// no output and nothing under a marked temporary name but what it wrote.
+void expectUnderFault(const Recipe& r, const FileEngine& encryptor, const FileEngine& decryptor,
+                      const fs::path& input, const fs::path& encrypted,
+                      const std::vector<std::uint8_t>& plain) {
+    const SecureBytes& hash = fuzz::fixedPasswordHash();
+    const fs::path folder = input.parent_path();
+    const fs::path again = folder / "again.vextrel";
+    const fs::path decrypted = folder / "decrypted.bin";
+    const std::vector<std::uint8_t> file = test::readFile(encrypted);
+    faults::arm(r.faultPoint, r.faultCall, r.fault);
+    const std::string encryptedLine = encryptor.chunkEncryptor(hash.span(), input, again);
+    const std::string decryptedLine = decryptor.chunkDecryptor(hash.span(), encrypted, decrypted);
+    const std::string verifiedLine = decryptor.chunkVerifier(hash.span(), encrypted);
+    std::vector<std::uint8_t> chunks;
+    bool readFailed = false;
+    try {
+        for (std::uint64_t position = 0;;) {
+            const SecureBytes chunk = FileEngine::readChunk(encrypted, position);
+            if (chunk.empty()) {
+                break;
+            }
+            chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+            position += chunk.size();
+        }
+    } catch (const std::exception&) {
+        readFailed = true;
+    }
+    const bool fired = faults::fired();
+    faults::disarm();
+
+    std::error_code ec;
+    auto removeTemporaries = [&](const fs::path& target) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            fs::remove(target.parent_path() / temporaryNameFor(target.filename(), attempt), ec);
+        }
+    };
+    const std::string shownInput = FileEngine::displayPath(input);
+    const std::string shownEncrypted = FileEngine::displayPath(encrypted);
+    if (encryptedLine == std::string(kEncryptFailedLead) + shownInput + ".") {
+        FUZZ_CHECK(fired && !fs::exists(again));
+    } else {
+        FUZZ_CHECK(encryptedLine == std::string(kSuccessLead) + shownInput +
+                                        " encrypted and written to " +
+                                        FileEngine::displayPath(again) + ".");
+        const fs::path back = folder / "back.bin";
+        FUZZ_CHECK(decryptor.chunkDecryptor(hash.span(), again, back).starts_with(kSuccessLead));
+        FUZZ_CHECK(test::readFile(back) == plain);
+        fs::remove(back);
+    }
+    if (decryptedLine == std::string(kDecryptFailedLead) + shownEncrypted + ".") {
+        FUZZ_CHECK(fired && !fs::exists(decrypted));
+    } else {
+        FUZZ_CHECK(decryptedLine ==
+                   std::string(kSuccessLead) + FileEngine::displayPath(decrypted) + " written.");
+        FUZZ_CHECK(test::readFile(decrypted) == plain);
+    }
+    FUZZ_CHECK(verifiedLine == std::string(kVerifiedLead) + shownEncrypted ||
+               (fired && verifiedLine == std::string(kDecryptFailedLead) + shownEncrypted + "."));
+    FUZZ_CHECK(readFailed ? fired : chunks == file);
+    FUZZ_CHECK(test::readFile(encrypted) == file);
+    fs::remove(again, ec);
+    fs::remove(decrypted, ec);
+    removeTemporaries(again);
+    removeTemporaries(decrypted);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -247,6 +342,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     expectReading(decryptor, encrypted, decrypted,
                   {fuzz::ExpectedReading::checkPassed, true, plain});
+    if (r.faulty) {
+        expectUnderFault(r, encryptor, decryptor, input, encrypted, plain);
+    }
 
     const std::vector<std::uint8_t> changed = edited(file, r, d.leadIn.size());
     if (changed != file) {

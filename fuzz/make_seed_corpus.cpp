@@ -196,6 +196,109 @@ void roundTripSeeds() {
     put(t, "binary", with(1, charsOf(binary)));
 }
 
+// The recipes of the newer targets are a few bytes each (see each target's header); the rest
+// of a seed, where there is one, is the text its plain bytes are made of.
+void putRecipe(const std::string& target, const std::string& name, std::string_view head,
+               std::string_view tail = {}) {
+    std::vector<std::uint8_t> bytes = test::fromHex(head);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    put(target, name, bytes);
+}
+
+void batchSeeds() {
+    const std::string t = "batch";
+    putRecipe(t, "cancel_at_once_decrypt", "09000301000c640c", "dbatch");
+    putRecipe(t, "cancel_mid_decrypt", "09000301060cfa0c", "dbatch");
+    putRecipe(t, "cancel_mid_first", "100003010303fa03640314", "batch");
+    putRecipe(t, "cancel_verify", "0e000301020cc80c", "dbatch");
+    putRecipe(t, "close_fails_second", "09000304010cfa0c14", "batch");
+    putRecipe(t, "decrypt_refusals", "1500000000040a09000a00", "batch");
+    putRecipe(t, "decrypt_target_taken_again", "09090900001c140600", "batch");
+    putRecipe(t, "decrypt_valid_damaged_plain", "11023200000c960dc80b", "(batch");
+    putRecipe(t, "dot_names_decrypt", "09000300000f040705", "batch");
+    putRecipe(t, "dot_names_verify_encrypt", "0a0003000007000701", "batch");
+    putRecipe(t, "encrypt_again_after_success", "080909000003c80600", "batch");
+    putRecipe(t, "encrypt_missing_folder_vextrel", "1403070000000102010b", "2batch");
+    putRecipe(t, "encrypt_three_kinds", "10001e00000364010513c8", "batch");
+    putRecipe(t, "fault_cancel_removal_fails", "080a1409060a8203fa", "batch");
+    putRecipe(t, "fault_digest_fails_decrypt", "09000309010c0004", "dbatch");
+    putRecipe(t, "fault_disk_full_second_write", "080a140901150103fa", "batch");
+    putRecipe(t, "fault_memory_runs_out_verify", "0a000309030b000464041e", "batch");
+    putRecipe(t, "fault_random_source_fails", "08000309000d0003", "dbatch");
+    putRecipe(t, "fault_rename_not_offered", "0800030900080603", "dbatch");
+    putRecipe(t, "fault_short_write_decrypt", "090a140902150704fa", "batch");
+    putRecipe(t, "fault_target_name_link_loop_decrypt", "0900030900020404", "dbatch");
+    putRecipe(t, "fault_write_folder_will_not_open", "0800030900000203", "dbatch");
+    putRecipe(t, "fault_write_interrupted_writeback", "080a140901150503fa", "batch");
+    putRecipe(t, "first_write_fails_decrypt", "09000302010cfa0c14", "batch");
+    putRecipe(t, "flush_fails", "0c0003030003fa0314", "batch");
+    putRecipe(t, "folder_moved_first_output", "1000030800036403141305", "batch");
+    putRecipe(t, "folder_moved_second_decrypt", "11000308010c640c140c05", "batch");
+    putRecipe(t, "input_grows", "000003050303fa", "batch");
+    putRecipe(t, "input_replaced", "000003068303fa", "batch");
+    putRecipe(t, "input_replaced_decrypt", "01000306800cfa", "batch");
+    putRecipe(t, "input_shrinks_decrypt", "01000306030cfa", "batch");
+    putRecipe(t, "leftover_temporary_decrypt_failing_write", "0100030202", ",dbatch");
+    putRecipe(t, "leftover_temporary_names", "0800030000", "#d,dbatch");
+    putRecipe(t, "long_names_decrypt_failing_write", "09000302010f160c", "2batch");
+    putRecipe(t, "long_names_encrypt", "10000300000702072b07", ">batch");
+    putRecipe(t, "no_write_folder", "a800030000030a030a", "batch");
+    putRecipe(t, "regression_input_grown_then_decrypted_again", "53ffffff003d566c659e", "n)onh");
+    putRecipe(t, "regression_input_shrunk_to_empty", "9cffeff61e0300010513c8", "batch");
+    putRecipe(t, "short_hash_encrypt", "e000030000030a", "batch");
+    putRecipe(t, "short_hash_verify", "e2000300000c0a", "batch");
+    putRecipe(t, "target_taken_while_decrypting", "0d000307010c640c14", "batch");
+    putRecipe(t, "target_taken_while_writing", "080003070003640314", "batch");
+    putRecipe(t, "third_write_fails", "080003020303fa0314", "batch");
+    putRecipe(t, "unknown_mode", "c1000300000c0a", "batch");
+    putRecipe(t, "verify_all", "12010100000c640d64030a", "batch");
+    putRecipe(t, "verify_plain_and_damaged", "0e000300000b640d", "dbatch");
+}
+
+void fileBoundariesSeeds() {
+    const std::string t = "file_boundaries";
+    putRecipe(t, "block_end_cut_paired", "030509640a10020b0800", "abc");
+    putRecipe(t, "check_value_drop", "0614070100c80404080071");
+    std::vector<std::uint8_t> flip = test::fromHex("02003228051001010840");
+    for (int b = 0; b < 256; ++b) {
+        flip.push_back(static_cast<std::uint8_t>(b));
+    }
+    put(t, "chunk_end_flip", flip);
+    putRecipe(t, "cut_after_the_lead_in", "00000000009002030700",
+              "cut right after the lead-in block");
+    putRecipe(t, "empty", "");
+    putRecipe(t, "fault_chunk_read_fails", "0a00001e046400000000040e00", "faults");
+    putRecipe(t, "fault_folder_will_not_open", "0a0a141e046400000000000002", "faults");
+    putRecipe(t, "fault_input_ends_early", "0a00001e046400000000040308", "faults");
+    putRecipe(t, "free_len", "000a141e144d00000000", "hello world");
+    putRecipe(t, "gen_end_insert", "040102030f1403020807", "xyz");
+}
+
+void textLengthsSeeds() {
+    const std::string t = "text_lengths";
+    putRecipe(t, "decoded_limit_above", "0c4a0000");
+    putRecipe(t, "decoded_limit_below", "0d360000");
+    putRecipe(t, "free_hello_edit_body", "0040004168c3a96c6c6f2077c3b6726c6420e282ac");
+    putRecipe(t, "free_not_utf8", "004000006f6bff");
+    putRecipe(t, "free_paired_observer_throws_first", "01400100", "some text here");
+    putRecipe(t, "hash_too_long", "11400000", "hello");
+    putRecipe(t, "hash_too_short", "10400000", "hello");
+    putRecipe(t, "long_body_above_drop_in_check", "03540097c3bc6ec3af", "code ");
+    putRecipe(t, "long_body_below", "02220000", "abc ");
+    putRecipe(t, "parallel_pass_above_edit_at_split", "055e005df09f9880", " ab");
+    putRecipe(t, "parallel_pass_below", "0418000078");
+    putRecipe(t, "parallel_pass_observer_throws", "045e0300", "text ");
+    putRecipe(t, "piece_limit_above", "08440000");
+    putRecipe(t, "piece_limit_at", "08400000");
+    putRecipe(t, "piece_limit_not_multiple_of_four", "083f0000");
+    putRecipe(t, "piece_shortest_below", "0a3d0000");
+    putRecipe(t, "piece_shortest_decodes", "0b460000");
+    putRecipe(t, "plain_limit_above", "0645000061");
+    putRecipe(t, "plain_limit_at", "0740000061");
+    putRecipe(t, "stream_blank_only", "0e40000020");
+    putRecipe(t, "stream_too_short", "0e400000", "stream ");
+    putRecipe(t, "stream_too_short_paired", "0f68000071");
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -209,5 +312,8 @@ int main(int argc, char** argv) {
     decoderSeeds();
     fileDecryptorSeeds();
     roundTripSeeds();
+    batchSeeds();
+    fileBoundariesSeeds();
+    textLengthsSeeds();
     return 0;
 }

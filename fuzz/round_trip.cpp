@@ -1,7 +1,11 @@
 // Any text and any file content encrypt and decrypt back to themselves. Byte 0 picks the
-// stream length of the file round trip, from generations of 32 usable bytes (a generation
-// change every few bytes) to ones of 992; the rest is the text and the file content.
+// stream length of the file round trip (bits 0-1), from generations of 32 usable bytes (a
+// generation change every few bytes) to ones of 992; with bit 2, one digest, random or
+// allocation call of the text's encryption or decryption fails (bits 3-4: which kind, bit 5:
+// in the decryption, bits 6-7: which call, 1 to 4), and the text engine gives its failure
+// message or the right result. The rest is the text and the file content.
 #include "base64.h"
+#include "fault_points.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
@@ -12,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,11 +24,41 @@ namespace {
 using namespace vextrel;
 namespace fs = std::filesystem;
 
-void textRoundTrip(std::string_view content) {
+struct TextFault {
+    faults::Point point;
+    std::uint64_t call;
+    bool inDecryption;
+};
+
+// The decryptor's result with the fault armed once its arguments are made, checked as
+// fuzz::decryptText checks it.
+TextResult decryptUnderFault(const TextEngine& engine, const std::string& text,
+                             const TextFault& fault) {
+    TextArguments arguments{fuzz::fixedPasswordHash(), text};
+    faults::arm(fault.point, fault.call, EIO);
+    TextResult result = engine.textDecryptor(arguments);
+    FUZZ_CHECK(arguments.passwordHash.size() == kPasswordHashSize);
+    for (std::uint8_t b : arguments.passwordHash) {
+        FUZZ_CHECK(b == 0);
+    }
+    FUZZ_CHECK(fuzz::isDecryptorResult(result));
+    fuzz::checkReadAsAFrontDoes(result);
+    return result;
+}
+
+void textRoundTrip(std::string_view content, const std::optional<TextFault>& fault) {
     // Streams that hold the longest lead-in block (1 + 149 + 16 bytes) and the text.
     const TextEngine engine((content.size() + 166) / 64 + 1);
     TextArguments arguments{fuzz::fixedPasswordHash(), std::string(content)};
+    if (fault && !fault->inDecryption) {
+        faults::arm(fault->point, fault->call, EIO);
+    }
     const TextResult encrypted = engine.textEncryptor(arguments);
+    const bool failedInEncryption = faults::fired();
+    faults::disarm();
+    if (failedInEncryption && encrypted == TextResult{std::string(kEncryptionFailed)}) {
+        return;
+    }
     const std::string_view plain = trimmedView(content);
     if (plain.empty()) {
         FUZZ_CHECK(encrypted == TextResult{std::string(kNothingToEncrypt)});
@@ -35,6 +70,14 @@ void textRoundTrip(std::string_view content) {
     }
     FUZZ_CHECK(encrypted.size() == 2 && encrypted[0] == kVerdictSuccess);
     FUZZ_CHECK(isAscii(encrypted[1]) && encrypted[1].find('\n') == std::string::npos);
+    if (fault && fault->inDecryption) {
+        const TextResult decrypted = decryptUnderFault(engine, encrypted[1], *fault);
+        const bool failed = faults::fired();
+        faults::disarm();
+        FUZZ_CHECK(decrypted == (TextResult{std::string(kVerdictSuccess), std::string(plain)}) ||
+                   (failed && decrypted == TextResult{std::string(kSomeKindOfError)}));
+        return;
+    }
     const TextResult decrypted = fuzz::decryptText(engine, encrypted[1]);
     FUZZ_CHECK(decrypted == (TextResult{std::string(kVerdictSuccess), std::string(plain)}));
 }
@@ -89,7 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static constexpr std::size_t kFileSteps[] = {1, 2, 3, 16};
     const std::span<const std::uint8_t> content(data + 1, size - 1);
-    textRoundTrip(charsOf(content));
+    std::optional<TextFault> fault;
+    if ((data[0] & 4) != 0) {
+        static constexpr faults::Point kPoints[] = {faults::Point::digest, faults::Point::random,
+                                                    faults::Point::allocate,
+                                                    faults::Point::allocate};
+        fault = TextFault{kPoints[(data[0] >> 3) % 4], 1 + static_cast<std::uint64_t>(data[0] >> 6),
+                          (data[0] & 32) != 0};
+    }
+    textRoundTrip(charsOf(content), fault);
     // Each generation costs two thread starts, which dominate a run: the file gets at most 32
     // of them.
     const std::size_t steps = kFileSteps[data[0] % 4];

@@ -66,8 +66,6 @@ const ChainKernelChoice& measuredChainKernel();
 // becomes twoThreads where the processor cannot pair chains.
 ChainKernel resolveChainKernel(ChainKernel wanted);
 
-const char* chainKernelName(ChainKernel kernel) noexcept;
-
 // Two chains that share one 64-byte hash, derived with one kernel. progress, when given, is
 // called on the calling thread only, with the steps both chains have done together (of
 // 2 * steps); if it throws, the other chain is stopped and waited for before the exception

@@ -1,5 +1,6 @@
 #include "check_chain.h"
 
+#include "fault_points.h"
 #include "vextrel/secure_bytes.h"
 
 #include <openssl/evp.h>
@@ -10,24 +11,27 @@
 namespace vextrel {
 namespace {
 
+using faults::Point;
+
 const EVP_MD* sha256() {
     // Fetched once: an implicit fetch on every init costs a lookup per block.
     static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (md == nullptr) {
+    if (!faults::succeeded(Point::digest, md != nullptr)) {
         throw std::runtime_error("SHA-256 is unavailable");
     }
     return md;
 }
 
 void check(int rc) {
-    if (rc != 1) {
+    if (!faults::succeeded(Point::digest, rc == 1)) {
         throw std::runtime_error("SHA-256 failed");
     }
 }
 
 } // namespace
 
-CheckChain::CheckChain(std::span<const std::uint8_t> chainSeed) : ctx_(EVP_MD_CTX_new()) {
+CheckChain::CheckChain(std::span<const std::uint8_t> chainSeed)
+    : ctx_(faults::succeeded(Point::digest, true) ? EVP_MD_CTX_new() : nullptr) {
     if (ctx_ == nullptr) {
         throw std::bad_alloc();
     }

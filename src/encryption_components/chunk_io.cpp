@@ -1,5 +1,7 @@
 #include "chunk_io.h"
 
+#include "fault_points.h"
+
 #include <algorithm>
 #include <fstream>
 #include <ios>
@@ -29,10 +31,16 @@ std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offse
         throw std::runtime_error("read position out of range");
     }
     std::ifstream in(file, std::ios::binary);
+    if (faults::injected(faults::Point::openInput) != 0) {
+        in.setstate(std::ios::failbit);
+    }
     if (!in) {
         throw std::runtime_error("cannot open the input file");
     }
     in.seekg(static_cast<std::streamoff>(offset));
+    if (faults::injected(faults::Point::readInput) != 0) {
+        in.setstate(std::ios::failbit);
+    }
     if (!in) {
         throw std::runtime_error("cannot seek in the input file");
     }
@@ -40,7 +48,11 @@ std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offse
     while (done < count) {
         const std::size_t ask =
             std::min<std::size_t>(count - done, std::numeric_limits<std::streamsize>::max());
-        in.read(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(ask));
+        std::size_t allowed = ask;
+        if (faults::injectedTransfer(faults::Point::readInput, allowed) != 0) {
+            in.setstate(std::ios::badbit);
+        }
+        in.read(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(allowed));
         const auto got = static_cast<std::size_t>(in.gcount());
         done += got;
         if (in.bad()) {

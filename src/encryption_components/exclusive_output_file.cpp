@@ -1,5 +1,7 @@
 #include "vextrel/exclusive_output_file.h"
 
+#include "fault_points.h"
+
 #include <string>
 #include <system_error>
 
@@ -19,6 +21,7 @@
 namespace vextrel {
 
 namespace fs = std::filesystem;
+using faults::Point;
 
 namespace {
 
@@ -82,10 +85,18 @@ HANDLE openFolder(const fs::path& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// A fault armed at point fails the call as the system would: with its error number.
+void failIfInjected(Point point, const char* what) {
+    if (const int fault = faults::injected(point); fault != 0) {
+        throw std::system_error(faults::errorOf(fault), std::generic_category(), what);
+    }
+}
+
 } // namespace
 
 WriteFolder::WriteFolder(fs::path path, PublishMethod method)
     : path_(std::move(path)), method_(method) {
+    failIfInjected(Point::openFolder, "cannot open the write folder");
     HANDLE h = openFolder(path_);
     if (h == INVALID_HANDLE_VALUE) {
         throwLastError("cannot open the write folder");
@@ -118,6 +129,7 @@ bool WriteFolder::stillAtItsPath() const noexcept {
 }
 
 bool WriteFolder::holdsFile(const fs::path& name) const {
+    failIfInjected(Point::lookUp, "cannot look up a name in the write folder");
     std::error_code ec;
     const fs::file_status status = fs::status(path_ / name, ec);
     if (ec && status.type() != fs::file_type::not_found) {
@@ -138,6 +150,7 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
                                               const fs::path& finalName) const {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the final name;
     // MOVEFILE_WRITE_THROUGH returns only once the new entry is on the device.
+    failIfInjected(Point::publish, "cannot publish the output");
     if (MoveFileExW((path_ / temporaryName).c_str(), (path_ / finalName).c_str(),
                     MOVEFILE_WRITE_THROUGH)) {
         return Publication::published;
@@ -151,6 +164,9 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
 }
 
 bool WriteFolder::remove(const fs::path& name) const noexcept {
+    if (faults::injected(Point::remove) != 0) {
+        return false;
+    }
     return DeleteFileW((path_ / name).c_str()) != 0;
 }
 
@@ -158,6 +174,7 @@ ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::pa
     // CREATE_NEW fails when any entry exists at the path; FILE_FLAG_OPEN_REPARSE_POINT keeps a
     // link at the path from being followed.
     const fs::path path = folder.path() / name;
+    failIfInjected(Point::createOutput, "cannot create the output file");
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -197,9 +214,13 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const DWORD ask = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+        std::size_t allowed = left < (1u << 30) ? left : (1u << 30);
+        if (const int fault = faults::injectedTransfer(Point::writeOutput, allowed); fault != 0) {
+            throw std::system_error(fault, std::generic_category(), "cannot write the output file");
+        }
         DWORD done = 0;
-        if (!WriteFile(static_cast<HANDLE>(handle_), p, ask, &done, nullptr)) {
+        if (allowed > 0 && !WriteFile(static_cast<HANDLE>(handle_), p, static_cast<DWORD>(allowed),
+                                      &done, nullptr)) {
             throwLastError("cannot write the output file");
         }
         if (done == 0) {
@@ -211,6 +232,9 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 void ExclusiveOutputFile::flushToDevice() {
+    if (handle_ != nullptr) {
+        failIfInjected(Point::flushOutput, "cannot flush the output file");
+    }
     if (handle_ != nullptr && !FlushFileBuffers(static_cast<HANDLE>(handle_))) {
         throwLastError("cannot flush the output file");
     }
@@ -222,6 +246,9 @@ void ExclusiveOutputFile::close() {
     if (h != nullptr && !CloseHandle(h)) {
         throwLastError("cannot close the output file");
     }
+    if (h != nullptr) {
+        failIfInjected(Point::closeOutput, "cannot close the output file");
+    }
 }
 
 #else
@@ -232,16 +259,29 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
+// The system call, unless a fault is armed at point: then it fails, as the system would, with
+// the fault's error number (errno set, -1 returned).
+template <typename Call>
+auto callUnlessInjected(Point point, Call call) -> decltype(call()) {
+    if (const int fault = faults::injected(point); fault != 0) {
+        errno = faults::errorOf(fault);
+        return -1;
+    }
+    return call();
+}
+
 } // namespace
 
 WriteFolder::WriteFolder(fs::path path, PublishMethod method)
     : path_(std::move(path)), method_(method) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = callUnlessInjected(Point::openFolder, [&] {
+        return ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
     if (fd < 0) {
         throwErrno("cannot open the write folder");
     }
     struct stat s {};
-    if (::fstat(fd, &s) != 0) {
+    if (callUnlessInjected(Point::inspect, [&] { return ::fstat(fd, &s); }) != 0) {
         const int error = errno;
         ::close(fd);
         throw std::system_error(error, std::generic_category(), "cannot open the write folder");
@@ -265,7 +305,8 @@ bool WriteFolder::stillAtItsPath() const noexcept {
 
 bool WriteFolder::holdsFile(const fs::path& name) const {
     struct stat s {};
-    if (::fstatat(fd_, name.c_str(), &s, 0) == 0) {
+    if (callUnlessInjected(Point::lookUp, [&] { return ::fstatat(fd_, name.c_str(), &s, 0); }) ==
+        0) {
         return S_ISREG(s.st_mode);
     }
     if (errno == ENOENT || errno == ENOTDIR) {
@@ -276,7 +317,9 @@ bool WriteFolder::holdsFile(const fs::path& name) const {
 
 std::optional<std::uint64_t> WriteFolder::sizeOf(const fs::path& name) const noexcept {
     struct stat s {};
-    if (::fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (callUnlessInjected(Point::lookUp, [&] {
+            return ::fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(s.st_size);
@@ -287,8 +330,10 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
     bool moved = false;
 #ifdef __linux__
     if (method_ == PublishMethod::renameNoReplace) {
-        if (::renameat2(fd_, temporaryName.c_str(), fd_, finalName.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (callUnlessInjected(Point::publish, [&] {
+                return ::renameat2(fd_, temporaryName.c_str(), fd_, finalName.c_str(),
+                                   RENAME_NOREPLACE);
+            }) == 0) {
             moved = true;
         } else if (errno == EEXIST) {
             return Publication::nameTaken;
@@ -299,7 +344,9 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
     }
 #endif
     if (!moved) {
-        if (::linkat(fd_, temporaryName.c_str(), fd_, finalName.c_str(), 0) != 0) {
+        if (callUnlessInjected(Point::link, [&] {
+                return ::linkat(fd_, temporaryName.c_str(), fd_, finalName.c_str(), 0);
+            }) != 0) {
             if (errno == EEXIST) {
                 return Publication::nameTaken;
             }
@@ -307,7 +354,8 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
         }
         // The file is complete under its final name now; a temporary name that cannot be
         // removed is only a second name for it.
-        ::unlinkat(fd_, temporaryName.c_str(), 0);
+        callUnlessInjected(Point::remove,
+                           [&] { return ::unlinkat(fd_, temporaryName.c_str(), 0); });
     }
     // The new entry reaches the device before the caller reports success. A folder the system
     // cannot flush (EINVAL) has nothing more to do; any other failure here means the file
@@ -317,14 +365,16 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
 }
 
 bool WriteFolder::remove(const fs::path& name) const noexcept {
-    return ::unlinkat(fd_, name.c_str(), 0) == 0;
+    return callUnlessInjected(Point::remove, [&] { return ::unlinkat(fd_, name.c_str(), 0); }) == 0;
 }
 
 ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::path& name) {
     // O_EXCL with O_CREAT fails on any existing entry and never follows a link at the name;
     // O_NOFOLLOW says the same for systems that read the flags loosely.
-    const int fd = ::openat(folder.descriptor(), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = callUnlessInjected(Point::createOutput, [&] {
+        return ::openat(folder.descriptor(), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
     if (fd < 0) {
         throwErrno("cannot create the output file");
     }
@@ -344,7 +394,14 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t done = ::write(fd_, p, left);
+        std::size_t allowed = left;
+        ssize_t done = 0;
+        if (const int fault = faults::injectedTransfer(Point::writeOutput, allowed); fault != 0) {
+            errno = fault;
+            done = -1;
+        } else if (allowed > 0) {
+            done = ::write(fd_, p, allowed);
+        }
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
@@ -361,7 +418,7 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 #ifdef __linux__
     // Advice only: the flush at the end reports what went wrong. Waiting for the range handed
     // over last time keeps at most two steps of the file waiting in memory.
-    if (written_ - handedToWriteback_ >= kWritebackStep) {
+    if (written_ - handedToWriteback_ >= faults::writebackStep(kWritebackStep)) {
         if (handedToWriteback_ > settled_) {
             ::sync_file_range(fd_, static_cast<off_t>(settled_),
                               static_cast<off_t>(handedToWriteback_ - settled_),
@@ -380,11 +437,13 @@ void ExclusiveOutputFile::flushToDevice() {
     if (fd_ < 0) {
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor));
     }
+    const int done = callUnlessInjected(Point::flushOutput, [&] {
 #ifdef __linux__
-    const int done = ::fdatasync(fd_);
+        return ::fdatasync(fd_);
 #else
-    const int done = ::fsync(fd_);
+        return ::fsync(fd_);
 #endif
+    });
     if (done != 0 && errno != EINVAL) {
         throwErrno("cannot flush the output file");
     }
@@ -394,7 +453,15 @@ void ExclusiveOutputFile::close() {
     const int fd = fd_;
     fd_ = -1;
     // The descriptor is gone after close() whatever it returns, so it is never retried.
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+    if (fd < 0) {
+        return;
+    }
+    int done = ::close(fd);
+    if (const int fault = faults::injected(Point::closeOutput); fault != 0) {
+        errno = faults::errorOf(fault);
+        done = -1;
+    }
+    if (done != 0 && errno != EINTR) {
         throwErrno("cannot close the output file");
     }
 }

@@ -1,5 +1,6 @@
 #include "vextrel/gearbox.h"
 
+#include "fault_points.h"
 #include "vextrel/byte_views.h"
 
 #include <openssl/evp.h>
@@ -12,22 +13,25 @@
 namespace vextrel {
 namespace {
 
+using faults::Point;
+
 constexpr std::string_view kHashPrefix = "qolvend_ui";
 constexpr std::string_view kHashSuffix = " +~+~+~+";
 constexpr std::string_view kSelectorLabel = "gesolvy";
 
 SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts) {
     SecureBytes digest(64);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = faults::succeeded(Point::digest, true) ? EVP_MD_CTX_new() : nullptr;
     if (ctx == nullptr) {
         throw std::bad_alloc();
     }
-    bool ok = EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1;
+    bool ok = faults::succeeded(Point::digest, EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1);
     for (const auto& part : parts) {
-        ok = ok && EVP_DigestUpdate(ctx, part.data(), part.size()) == 1;
+        ok = ok &&
+             faults::succeeded(Point::digest, EVP_DigestUpdate(ctx, part.data(), part.size()) == 1);
     }
     unsigned int len = 0;
-    ok = ok && EVP_DigestFinal_ex(ctx, digest.data(), &len) == 1;
+    ok = ok && faults::succeeded(Point::digest, EVP_DigestFinal_ex(ctx, digest.data(), &len) == 1);
     EVP_MD_CTX_free(ctx);
     if (!ok || len != 64) {
         throw std::runtime_error("SHA-512 failed");
@@ -36,7 +40,8 @@ SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts)
 }
 
 void fillRandom(std::uint8_t* out, std::size_t count) {
-    if (count > 0 && RAND_bytes(out, static_cast<int>(count)) != 1) {
+    if (count > 0 &&
+        !faults::succeeded(Point::random, RAND_bytes(out, static_cast<int>(count)) == 1)) {
         throw std::runtime_error("the secure random source failed");
     }
 }

@@ -1,5 +1,7 @@
 #include "input_file.h"
 
+#include "fault_points.h"
+
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +19,8 @@
 
 namespace vextrel {
 
+using faults::Point;
+
 namespace {
 
 [[noreturn]] void throwChanged() {
@@ -28,6 +32,10 @@ namespace {
 #ifdef _WIN32
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+    if (const int fault = faults::injected(Point::openInput); fault != 0) {
+        throw std::system_error(faults::errorOf(fault), std::generic_category(),
+                                "cannot open the input file");
+    }
     // Shared for reading only: nobody can write to, replace or remove the file while the run
     // holds it.
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -60,10 +68,13 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::size_t count, std::uint
         OVERLAPPED where{};
         where.Offset = static_cast<DWORD>(at);
         where.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const std::size_t left = count - done;
-        const DWORD ask = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+        std::size_t ask = count - done < (1u << 30) ? count - done : (1u << 30);
+        if (const int fault = faults::injectedTransfer(Point::readInput, ask); fault != 0) {
+            throw std::system_error(fault, std::generic_category(), "cannot read the input file");
+        }
         DWORD got = 0;
-        if (!ReadFile(static_cast<HANDLE>(handle_), dest + done, ask, &got, &where)) {
+        if (ask > 0 && !ReadFile(static_cast<HANDLE>(handle_), dest + done, static_cast<DWORD>(ask),
+                                 &got, &where)) {
             if (GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }
@@ -89,13 +100,19 @@ void InputFile::checkUnchanged() const {
 #else
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    if (const int fault = faults::injected(Point::openInput); fault != 0) {
+        errno = faults::errorOf(fault);
+    } else {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open the input file");
     }
     fd_ = fd;
     struct stat s {};
-    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    const bool inspected = faults::injected(Point::inspect) == 0 && ::fstat(fd, &s) == 0;
+    if (!inspected || !S_ISREG(s.st_mode)) {
         ::close(fd);
         fd_ = -1;
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
@@ -117,8 +134,14 @@ InputFile::~InputFile() {
 std::size_t InputFile::readAt(std::uint64_t offset, std::size_t count, std::uint8_t* dest) const {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got =
-            ::pread(fd_, dest + done, count - done, static_cast<off_t>(offset + done));
+        std::size_t ask = count - done;
+        ssize_t got = 0;
+        if (const int fault = faults::injectedTransfer(Point::readInput, ask); fault != 0) {
+            errno = fault;
+            got = -1;
+        } else if (ask > 0) {
+            got = ::pread(fd_, dest + done, ask, static_cast<off_t>(offset + done));
+        }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

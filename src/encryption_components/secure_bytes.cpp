@@ -1,5 +1,7 @@
 #include "vextrel/secure_bytes.h"
 
+#include "fault_points.h"
+
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -26,14 +28,15 @@ std::uint8_t* allocateBytes(std::size_t size) {
 #if defined(__linux__)
     if (size >= kHugeThreshold) {
         void* p = nullptr;
-        if (posix_memalign(&p, kHugeAlignment, size) != 0) {
+        if (faults::injected(faults::Point::allocate) != 0 ||
+            posix_memalign(&p, kHugeAlignment, size) != 0) {
             throw std::bad_alloc();
         }
         madvise(p, size, MADV_HUGEPAGE);
         return static_cast<std::uint8_t*>(p);
     }
 #endif
-    void* p = std::malloc(size);
+    void* p = faults::injected(faults::Point::allocate) != 0 ? nullptr : std::malloc(size);
     if (p == nullptr) {
         throw std::bad_alloc();
     }

@@ -7,6 +7,7 @@
 #define OPENSSL_API_COMPAT 0x10101000L
 #include "vextrel/sha512_chain.h"
 
+#include "fault_points.h"
 #include "sha512_pair.h"
 #include "vextrel/secure_bytes.h"
 
@@ -37,15 +38,16 @@ constexpr std::size_t kProgressEvery = 4096;
 
 void digestOnce(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                 std::uint8_t* digest) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = faults::succeeded(faults::Point::digest, true) ? EVP_MD_CTX_new() : nullptr;
     if (ctx == nullptr) {
         throw std::bad_alloc();
     }
     unsigned int len = 0;
-    const bool ok = EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, a.data(), a.size()) == 1 &&
-                    EVP_DigestUpdate(ctx, b.data(), b.size()) == 1 &&
-                    EVP_DigestFinal_ex(ctx, digest, &len) == 1;
+    const bool ok =
+        EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1 &&
+        EVP_DigestUpdate(ctx, a.data(), a.size()) == 1 &&
+        EVP_DigestUpdate(ctx, b.data(), b.size()) == 1 &&
+        faults::succeeded(faults::Point::digest, EVP_DigestFinal_ex(ctx, digest, &len) == 1);
     EVP_MD_CTX_free(ctx);
     if (!ok || len != kDigestSize) {
         throw std::runtime_error("SHA-512 failed");
@@ -317,18 +319,6 @@ ChainKernel resolveChainKernel(ChainKernel wanted) {
         break;
     }
     return measuredChainKernel().kernel;
-}
-
-const char* chainKernelName(ChainKernel kernel) noexcept {
-    switch (kernel) {
-    case ChainKernel::measured:
-        return "measured";
-    case ChainKernel::twoThreads:
-        return "two threads";
-    case ChainKernel::paired:
-        return "paired vector";
-    }
-    return "?";
 }
 
 void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {

@@ -138,12 +138,6 @@ VEXTREL_PAIR_INLINE Lanes bigSigma0(Lanes x) {
 VEXTREL_PAIR_INLINE Lanes bigSigma1(Lanes x) {
     return xor3(_mm_ror_epi64(x, 14), _mm_ror_epi64(x, 18), _mm_ror_epi64(x, 41));
 }
-VEXTREL_PAIR_INLINE Lanes smallSigma0(Lanes x) {
-    return xor3(_mm_ror_epi64(x, 1), _mm_ror_epi64(x, 8), _mm_srli_epi64(x, 7));
-}
-VEXTREL_PAIR_INLINE Lanes smallSigma1(Lanes x) {
-    return xor3(_mm_ror_epi64(x, 19), _mm_ror_epi64(x, 61), _mm_srli_epi64(x, 6));
-}
 
 // Two message words of both chains: word t in the low half, word t + 1 in the high half. The
 // schedule works on such pairs, so each of its operations serves two words.

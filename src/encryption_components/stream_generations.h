@@ -12,9 +12,10 @@
 
 namespace vextrel {
 
-// The XOR and selector streams of one file, generation by generation. Cipher position p uses
-// generation p / usable() of both streams at byte 32 + p % usable(); generation g + 1 of each
-// stream is derived from the first 32 bytes of its generation g.
+// The XOR and selector streams of one file, generation by generation. With U the stream bytes
+// per generation that encipher something (all but the first 32), cipher position p uses
+// generation p / U of both streams at byte 32 + p % U; generation g + 1 of each stream is
+// derived from the first 32 bytes of its generation g.
 //
 // The chains are the floor of a file's cost. Both kinds of a generation are derived together
 // with the chain kernel this processor runs fastest (two threads, or both chains in one vector
@@ -38,10 +39,6 @@ public:
     ~StreamGenerations();
     StreamGenerations(const StreamGenerations&) = delete;
     StreamGenerations& operator=(const StreamGenerations&) = delete;
-
-    const WorkingTables& tables() const noexcept { return tables_; }
-    // Stream bytes per generation that encipher something.
-    std::uint64_t usable() const noexcept { return usable_; }
 
     // How many cipher positions the file needs in all; a later generation is derived ahead of
     // time only when some of them fall into it.

@@ -58,7 +58,7 @@ TEST_P(KeptDigests, AreTheStartOfTheWholeStreamForEveryKernel) {
     EXPECT_EQ(toHex(single), expectA);
 
     for (const ChainKernel kernel : {ChainKernel::twoThreads, ChainKernel::paired}) {
-        SCOPED_TRACE(chainKernelName(kernel));
+        SCOPED_TRACE(kernel == ChainKernel::paired ? "paired vector" : "two threads");
         // One byte more on each side, to see that nothing is written past the kept bytes.
         std::vector<std::uint8_t> outA(length + 1, 0xEE), outB(length + 1, 0xEE);
         const std::vector<std::uint8_t> key = keyBytes();
@@ -91,7 +91,7 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
     chains.outA = outA.data();
     chains.outB = outB.data();
     for (const ChainKernel kernel : {ChainKernel::twoThreads, ChainKernel::paired}) {
-        SCOPED_TRACE(chainKernelName(kernel));
+        SCOPED_TRACE(kernel == ChainKernel::paired ? "paired vector" : "two threads");
         std::size_t last = 0;
         const ChainProgress counting = [&last](std::size_t done) { last = done; };
         chains.progress = &counting;

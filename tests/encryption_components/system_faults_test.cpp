@@ -1,0 +1,212 @@
+// How a batch ends when one system, OpenSSL or allocation call fails (through the engine's fault
+// points): the line says what happened, nothing is overwritten, a failed output never has its
+// final name and remains only under its marked temporary name when it holds bytes, and calls
+// the system may interrupt or cut short are carried through to a good output.
+#include "fault_points.h"
+#include "file_test_fixture.h"
+#include "vextrel/file_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ostream>
+#include <system_error>
+
+namespace vextrel {
+namespace {
+
+using namespace test;
+using faults::Point;
+
+enum class Ending { success, failed, catastrophe, cannotCheck, cancelledRemains };
+enum class Left { nothing, output, temporary };
+
+struct FaultCase {
+    const char* name;
+    std::string mode;
+    Point point;
+    std::uint64_t call;
+    int fault;
+    Ending ending;
+    Left left;
+    std::string_view reason = {}; // for a name that could not be checked
+    bool cancel = false;          // a cancel once the output holds bytes
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr int kLoop = static_cast<int>(std::errc::too_many_symbolic_link_levels);
+
+const FaultCase kCases[] = {
+    {"write folder will not open", "encrypt", Point::openFolder, 1, EACCES, Ending::catastrophe,
+     Left::nothing},
+    {"write folder status fails", "encrypt", Point::inspect, 1, EIO, Ending::catastrophe,
+     Left::nothing},
+    {"target name in a link loop", "encrypt", Point::lookUp, 1, kLoop, Ending::cannotCheck,
+     Left::nothing, "too many levels of symbolic links"},
+    {"target name not permitted", "decrypt", Point::lookUp, 1, EPERM, Ending::cannotCheck,
+     Left::nothing, "permission denied"},
+    {"target name lookup fails", "encrypt", Point::lookUp, 1, EIO, Ending::cannotCheck,
+     Left::nothing, "file system error"},
+    {"input will not open", "encrypt", Point::openInput, 1, EACCES, Ending::failed, Left::nothing},
+    {"input status fails", "decrypt", Point::inspect, 2, EIO, Ending::failed, Left::nothing},
+    {"input read fails", "encrypt", Point::readInput, 2, EIO, Ending::failed, Left::temporary},
+    {"input read interrupted", "encrypt", Point::readInput, 2, EINTR, Ending::success,
+     Left::output},
+    {"input read cut short", "decrypt", Point::readInput, 2, faults::kShortTransfer,
+     Ending::success, Left::output},
+    {"stored check value cut off", "decrypt", Point::readInput, 2, faults::kNothingTransferred,
+     Ending::failed, Left::nothing},
+    {"input ends early", "decrypt", Point::readInput, 4, faults::kNothingTransferred,
+     Ending::failed, Left::temporary},
+    {"output cannot be created", "decrypt", Point::createOutput, 1, ENOSPC, Ending::failed,
+     Left::nothing},
+    {"disk full", "encrypt", Point::writeOutput, 2, ENOSPC, Ending::failed, Left::temporary},
+    {"first write fails", "decrypt", Point::writeOutput, 1, EIO, Ending::failed, Left::nothing},
+    {"write interrupted", "encrypt", Point::writeOutput, 2, EINTR, Ending::success, Left::output},
+    {"write cut short", "decrypt", Point::writeOutput, 2, faults::kShortTransfer, Ending::success,
+     Left::output},
+    {"write makes no progress", "encrypt", Point::writeOutput, 2, faults::kNothingTransferred,
+     Ending::failed, Left::temporary},
+    {"flush fails", "encrypt", Point::flushOutput, 1, EIO, Ending::failed, Left::temporary},
+    {"flush not offered", "decrypt", Point::flushOutput, 1, EINVAL, Ending::success, Left::output},
+    {"close fails", "decrypt", Point::closeOutput, 1, EIO, Ending::failed, Left::temporary},
+    {"close interrupted", "encrypt", Point::closeOutput, 1, EINTR, Ending::success, Left::output},
+    {"publishing fails", "encrypt", Point::publish, 1, EIO, Ending::failed, Left::temporary},
+    {"renaming without replacing not offered", "decrypt", Point::publish, 1, EINVAL,
+     Ending::success, Left::output},
+    {"removing the cancelled output fails",
+     "encrypt",
+     Point::remove,
+     1,
+     EACCES,
+     Ending::cancelledRemains,
+     Left::temporary,
+     {},
+     true},
+    {"secure memory runs out", "encrypt", Point::allocate, 3, ENOMEM, Ending::failed,
+     Left::nothing},
+    {"digest fails", "decrypt", Point::digest, 1, EIO, Ending::failed, Left::nothing},
+    {"random source fails", "encrypt", Point::random, 1, EIO, Ending::failed, Left::nothing},
+};
+
+class SystemFaultTest : public FileTest, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void TearDown() override {
+        faults::disarm();
+        FileTest::TearDown();
+    }
+};
+
+#ifdef _WIN32
+// Faults only POSIX calls have: the status of an opened file, and calls interrupted or not
+// offered (Windows reports neither, and its calls have no such retry or fallback).
+bool posixOnly(const FaultCase& c) {
+    return c.point == Point::inspect || c.fault == EINTR || c.fault == EINVAL;
+}
+#endif
+
+TEST_P(SystemFaultTest, EndsAsTheLineSays) {
+    const FaultCase& c = GetParam();
+#ifdef _WIN32
+    if (posixOnly(c)) {
+        GTEST_SKIP() << "a fault of a POSIX call";
+    }
+#endif
+    const bool encrypting = c.mode == "encrypt";
+    FileEngineOptions options = quickOptions(4);
+    options.chunkSize = 1000;
+    options.checkBlockSize = 700;
+    const std::vector<std::uint8_t> plain = patternBytes(4321);
+    const fs::path plainPath = makeInput("data.bin", plain.size());
+    fs::path input = plainPath;
+    if (!encrypting) {
+        input = in() / "data.bin.vextrel";
+        ASSERT_EQ(
+            FileEngine(options).chunkEncryptor(hashOf("correct horse").span(), plainPath, input),
+            encryptedLine(plainPath, input));
+    }
+    const std::vector<std::uint8_t> inputBytes = readFile(input);
+    const fs::path target = out() / (encrypting ? "data.bin.vextrel" : "data.bin");
+    const fs::path temporary = out() / temporaryNameFor(target.filename(), 1);
+    // The output's first write has happened when the engine next asks.
+    bool wrote = false;
+    if (c.cancel) {
+        options.wrapOutput = [&wrote](const fs::path&, OutputStream file) {
+            auto write = file.write;
+            file.write = [&wrote, write](std::span<const std::uint8_t> bytes) {
+                write(bytes);
+                wrote = true;
+            };
+            return file;
+        };
+        options.stopRequested = [&wrote] { return wrote; };
+    }
+    const FileEngine engine(options);
+    FileBatchArguments arguments{hashOf("correct horse"), out(), {input}, c.mode};
+    faults::arm(c.point, c.call, c.fault);
+    const std::vector<std::string> lines = engine.manager(arguments);
+    EXPECT_TRUE(faults::fired());
+    faults::disarm();
+
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    switch (c.ending) {
+    case Ending::success:
+        EXPECT_EQ(line, encrypting ? encryptedLine(input, target) : decryptedLine(target));
+        break;
+    case Ending::failed:
+        EXPECT_EQ(line, encrypting ? encryptFailedLine(input) : decryptFailedLine(input));
+        break;
+    case Ending::catastrophe:
+        EXPECT_EQ(line, kCatastrophicFailure);
+        break;
+    case Ending::cannotCheck:
+        EXPECT_EQ(line,
+                  std::string(kCannotCheckLead) + std::string(c.reason) + ": " + shown(target));
+        break;
+    case Ending::cancelledRemains:
+        EXPECT_EQ(line, std::string(kCancelledLead) + shown(input) +
+                            std::string(kUnfinishedOutputRemains) + shown(temporary) + ")");
+        break;
+    }
+    std::vector<fs::path> present;
+    for (const auto& entry : fs::directory_iterator(out())) {
+        present.push_back(entry.path());
+    }
+    switch (c.left) {
+    case Left::nothing:
+        EXPECT_TRUE(present.empty());
+        break;
+    case Left::output:
+        EXPECT_EQ(present, std::vector<fs::path>{target});
+        if (encrypting) {
+            const fs::path back = root_ / "back.bin";
+            EXPECT_EQ(
+                FileEngine(options).chunkDecryptor(hashOf("correct horse").span(), target, back),
+                decryptedLine(back));
+            EXPECT_EQ(readFile(back), plain);
+        } else {
+            EXPECT_EQ(readFile(target), plain);
+        }
+        break;
+    case Left::temporary:
+        EXPECT_EQ(present, std::vector<fs::path>{temporary});
+        EXPECT_GT(fs::file_size(temporary), 0u);
+        break;
+    }
+    EXPECT_EQ(readFile(input), inputBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SystemFaultTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                             std::string name = param.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+} // namespace
+} // namespace vextrel
