@@ -30,13 +30,13 @@
 //            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes,
 //            180 to 211 on Windows)
 //   rest     the plain bytes
+#include "fault_choices.h"
 #include "fault_points.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -67,16 +67,6 @@ enum class Disruption {
     folderMoved,
     systemFault
 };
-
-constexpr int kFaults[] = {EIO,
-                           ENOSPC,
-                           EACCES,
-                           EPERM,
-                           static_cast<int>(std::errc::too_many_symbolic_link_levels),
-                           EINTR,
-                           EINVAL,
-                           faults::kShortTransfer,
-                           faults::kNothingTransferred};
 
 struct Input {
     Kind kind;
@@ -323,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         faultPoint = static_cast<faults::Point>((point & 15) % faults::kPointCount);
         writebackStep = 512 * std::uint64_t{static_cast<std::uint8_t>(point >> 4)};
         const std::uint8_t kind = next();
-        fault = kFaults[(kind & 127) % 9];
+        fault = fuzz::chooseFault(static_cast<std::uint8_t>(kind & 127));
         cancels = (kind & 128) != 0;
     }
     const std::size_t count = 1 + (flags >> 3) % 4 % 3;

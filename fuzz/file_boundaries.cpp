@@ -25,6 +25,7 @@
 //            chunk-by-chunk reading of the file: each gives its right result or its failure,
 //            and a failure leaves no output
 //   rest     the plain bytes, repeated as far as the length asks
+#include "fault_choices.h"
 #include "fault_points.h"
 #include "file_reading.h"
 #include "fuzz_support.h"
@@ -32,7 +33,6 @@
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -59,16 +59,6 @@ struct Recipe {
     int fault;
     std::span<const std::uint8_t> plainSource;
 };
-
-constexpr int kFaults[] = {EIO,
-                           ENOSPC,
-                           EACCES,
-                           EPERM,
-                           static_cast<int>(std::errc::too_many_symbolic_link_levels),
-                           EINTR,
-                           EINVAL,
-                           faults::kShortTransfer,
-                           faults::kNothingTransferred};
 
 Recipe readRecipe(std::span<const std::uint8_t> data) {
     std::size_t at = 0;
@@ -113,7 +103,7 @@ Recipe readRecipe(std::span<const std::uint8_t> data) {
     if (r.faulty) {
         r.faultPoint = static_cast<faults::Point>(next() % faults::kPointCount);
         r.faultCall = 1 + std::uint64_t{next()};
-        r.fault = kFaults[next() % 9];
+        r.fault = fuzz::chooseFault(next());
     }
     r.plainSource = data.subspan(at);
     return r;
