@@ -161,6 +161,9 @@ answer_dialog() {
 echo "the files screen"
 click_at 300 565
 wait_until "the files screen did not come up" files_screen_shown
+# Once drawn, the screen gets a moment before the first click: in one run of seven on a loaded
+# machine, a click made at once opened no picker.
+sleep 1
 shot "$win" windows-files-empty.png
 
 mkdir -p "$work/in" "$work/sealed" "$work/opened" "$work/from linux" "$work/linux opened"
