@@ -21,6 +21,8 @@
 namespace vextrel {
 
 namespace fs = std::filesystem;
+using faults::callUnlessInjected;
+using faults::failIfInjected;
 using faults::Point;
 
 namespace {
@@ -83,13 +85,6 @@ HANDLE openFolder(const fs::path& path) {
     // removed.
     return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// A fault armed at point fails the call as the system would: with its error number.
-void failIfInjected(Point point, const char* what) {
-    if (const int fault = faults::injected(point); fault != 0) {
-        throw std::system_error(faults::errorOf(fault), std::generic_category(), what);
-    }
 }
 
 } // namespace
@@ -234,9 +229,9 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 void ExclusiveOutputFile::flushToDevice() {
     if (handle_ != nullptr) {
         failIfInjected(Point::flushOutput, "cannot flush the output file");
-    }
-    if (handle_ != nullptr && !FlushFileBuffers(static_cast<HANDLE>(handle_))) {
-        throwLastError("cannot flush the output file");
+        if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) {
+            throwLastError("cannot flush the output file");
+        }
     }
 }
 
@@ -257,17 +252,6 @@ namespace {
 
 [[noreturn]] void throwErrno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-// The system call, unless a fault is armed at point: then it fails, as the system would, with
-// the fault's error number (errno set, -1 returned).
-template <typename Call>
-auto callUnlessInjected(Point point, Call call) -> decltype(call()) {
-    if (const int fault = faults::injected(point); fault != 0) {
-        errno = faults::errorOf(fault);
-        return -1;
-    }
-    return call();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
 
 namespace vextrel::faults {
 
@@ -81,6 +82,24 @@ inline int injectedTransfer(Point point, std::size_t& count) noexcept {
         return 0;
     }
     return fault;
+}
+
+// The system call, unless a fault is armed at point: then it fails as a POSIX call would, with
+// the fault's error number in errno and -1 returned.
+template <typename Call>
+auto callUnlessInjected(Point point, Call call) -> decltype(call()) {
+    if (const int fault = injected(point); fault != 0) {
+        errno = errorOf(fault);
+        return -1;
+    }
+    return call();
+}
+
+// A fault armed at point fails the call as the system would: with its error number.
+inline void failIfInjected(Point point, const char* what) {
+    if (const int fault = injected(point); fault != 0) {
+        throw std::system_error(errorOf(fault), std::generic_category(), what);
+    }
 }
 
 // Whether a call that says ok succeeded: a fault armed at point makes it a failure.

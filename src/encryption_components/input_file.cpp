@@ -32,10 +32,7 @@ namespace {
 #ifdef _WIN32
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
-    if (const int fault = faults::injected(Point::openInput); fault != 0) {
-        throw std::system_error(faults::errorOf(fault), std::generic_category(),
-                                "cannot open the input file");
-    }
+    faults::failIfInjected(Point::openInput, "cannot open the input file");
     // Shared for reading only: nobody can write to, replace or remove the file while the run
     // holds it.
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -100,12 +97,8 @@ void InputFile::checkUnchanged() const {
 #else
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
-    int fd = -1;
-    if (const int fault = faults::injected(Point::openInput); fault != 0) {
-        errno = faults::errorOf(fault);
-    } else {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
+    const int fd = faults::callUnlessInjected(
+        Point::openInput, [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open the input file");
     }
