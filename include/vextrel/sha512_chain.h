@@ -62,6 +62,12 @@ struct ChainKernelChoice {
 // the same answer for the life of the process.
 const ChainKernelChoice& measuredChainKernel();
 
+// Starts that measurement on a thread of its own and returns at once, so that it runs while
+// the caller reads its input and hashes the password; measuredChainKernel then waits only for
+// what is left of it. Later calls do nothing. A process that is about to derive keys calls it
+// as early as it knows so.
+void startChainKernelMeasurement();
+
 // The kernel that will run for `wanted`: measured becomes the measured choice, and paired
 // becomes twoThreads where the processor cannot pair chains.
 ChainKernel resolveChainKernel(ChainKernel wanted);

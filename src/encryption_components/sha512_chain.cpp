@@ -267,26 +267,32 @@ double microsecondsOf(const std::function<void()>& run) {
 // threads themselves over so short a chain mostly times the second core waking up, which
 // varied by a third from one process to the next and sometimes picked the paired kernel where
 // whole chains ran 1.3 to 1.9 times slower with it.
+// Only the kernels run, from a fixed first digest: the chain's first step goes through the
+// generic digest interface, which costs the same either way, and leaving it out lets the
+// measurement run while the process's first use of that interface sets up the library.
 ChainKernelChoice measureKernels() {
     ChainKernelChoice choice;
     choice.steps = kMeasuredSteps;
     if (!chainPairAvailable()) {
         return choice;
     }
-    std::array<std::uint8_t, kDigestSize> startA{}, startB{}, key{}, outA{}, outB{};
-    startB.fill(0x5C);
+    std::array<std::uint8_t, kDigestSize> firstA{}, firstB{}, key{}, outA{}, outB{};
+    firstB.fill(0x5C);
     key.fill(0x36);
-    const TwoChains pair{startA, startB, key, kMeasuredSteps, outA.data(), outB.data(), 1, nullptr};
     double single = std::numeric_limits<double>::max();
     double paired = std::numeric_limits<double>::max();
     // The best of a few alternating rounds: a moment of load on the machine counts once at
     // most, and both kernels see the same clock speed.
     for (int round = 0; round < kMeasuredRounds; ++round) {
-        single =
-            std::min(single, microsecondsOf([&] {
-                         deriveReversedChain(startA, key, kMeasuredSteps, outA.data(), nullptr, 1);
-                     }));
-        paired = std::min(paired, microsecondsOf([&] { pairedOnThisThread(pair); }));
+        single = std::min(single, microsecondsOf([&] {
+                              fastChain(firstA.data(), key.data(), kMeasuredSteps, outA.data(),
+                                        nullptr, 1);
+                          }));
+        paired = std::min(paired, microsecondsOf([&] {
+                              detail::chainPairKernel(firstA.data(), firstB.data(), key.data(),
+                                                      kMeasuredSteps, outA.data(), outB.data(),
+                                                      nullptr, 1);
+                          }));
     }
     const bool secondCore = std::thread::hardware_concurrency() != 1;
     choice.twoThreadsMicroseconds = secondCore ? single : 2 * single;
@@ -298,15 +304,24 @@ ChainKernelChoice measureKernels() {
     return choice;
 }
 
-} // namespace
-
 // The measurement runs on a thread of its own. A thread that has run the vector kernel keeps
 // running the scalar chain about a tenth slower afterwards (measured on an AMD EPYC: a process
 // that measured on its main thread, then ran two bare chains, took 11% more processor time than
 // one that measured on a helper thread), and the calling thread goes on to derive a chain.
+const std::shared_future<ChainKernelChoice>& kernelMeasurement() {
+    static const std::shared_future<ChainKernelChoice> measurement =
+        std::async(std::launch::async, measureKernels).share();
+    return measurement;
+}
+
+} // namespace
+
 const ChainKernelChoice& measuredChainKernel() {
-    static const ChainKernelChoice choice = std::async(std::launch::async, measureKernels).get();
-    return choice;
+    return kernelMeasurement().get();
+}
+
+void startChainKernelMeasurement() {
+    kernelMeasurement();
 }
 
 ChainKernel resolveChainKernel(ChainKernel wanted) {

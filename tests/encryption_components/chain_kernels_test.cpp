@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace vextrel {
@@ -106,9 +108,24 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
 }
 
 TEST(ChainKernels, TheMeasuredChoiceIsAKernelThisProcessorRuns) {
+    // Started early, and asked for from several threads while it runs: one measurement.
+    startChainKernelMeasurement();
+    std::vector<std::thread> askers;
+    std::array<const ChainKernelChoice*, 4> seen{};
+    for (auto& slot : seen) {
+        askers.emplace_back([&slot] {
+            startChainKernelMeasurement();
+            slot = &measuredChainKernel();
+        });
+    }
+    for (auto& asker : askers) {
+        asker.join();
+    }
     const ChainKernelChoice& choice = measuredChainKernel();
     EXPECT_NE(choice.kernel, ChainKernel::measured);
-    EXPECT_EQ(&measuredChainKernel(), &choice) << "measured once per process";
+    for (const ChainKernelChoice* answer : seen) {
+        EXPECT_EQ(answer, &choice) << "measured once per process";
+    }
     if (chainPairAvailable()) {
         EXPECT_GT(choice.twoThreadsMicroseconds, 0);
         EXPECT_GT(choice.pairedMicroseconds, 0);
