@@ -81,7 +81,8 @@ package-windows: build-windows
 
 # The window for Windows users: a portable folder and zip (build/vextrel-VERSION-windows-x86_64),
 # with the Qt DLLs, plugins and licence texts. Qt's Core, Gui and Widgets are cross-built once
-# from Debian's qt6-base source into build/qt-mingw, which takes 2 hours or more on 2 cores.
+# from Debian's qt6-base source into build/qt-mingw; from a fresh machine, the first run takes
+# about 45 minutes on 2 cores.
 package-windows-app: deps
 	scripts/build-windows-app
 
