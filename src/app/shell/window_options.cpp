@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vextrel {
 
@@ -17,9 +18,18 @@ QRect freeArea(const QWidget& window) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-// What the window manager's frame adds to the window: title bar and borders.
+// What the window manager's frame adds to the window: title bar and borders. At a scale that
+// is not a whole number (150 %), Qt rounds each side of the frame to whole logical pixels, so
+// the frame can look up to one logical pixel smaller than it is (a 20 and a 5 pixel side at
+// 150 % read as 13 and 3, two pixels short), and a window fitted to the screen would overhang
+// it by a pixel: one more is counted then.
 QSize frameExtent(const QWidget& window) {
-    return window.frameGeometry().size() - window.geometry().size();
+    const QSize extent = window.frameGeometry().size() - window.geometry().size();
+    const qreal ratio = window.devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        return extent;
+    }
+    return extent + QSize(extent.width() > 0 ? 1 : 0, extent.height() > 0 ? 1 : 0);
 }
 
 } // namespace
