@@ -21,8 +21,8 @@ QRect freeArea(const QWidget& window) {
 // What the window manager's frame adds to the window: title bar and borders. At a scale that
 // is not a whole number (150 %), Qt rounds each side of the frame to whole logical pixels, so
 // the frame can look up to one logical pixel smaller than it is (a 20 and a 5 pixel side at
-// 150 % read as 13 and 3, two pixels short), and a window fitted to the screen would overhang
-// it by a pixel: one more is counted then.
+// 150 % read as 13 and 3 logical pixels: 24 pixels where there are 25), and a window fitted to
+// the screen would overhang it by a pixel: one more is counted then.
 QSize frameExtent(const QWidget& window) {
     const QSize extent = window.frameGeometry().size() - window.geometry().size();
     const qreal ratio = window.devicePixelRatioF();
