@@ -40,7 +40,13 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "$wm" = openbox ]; then
-    openbox >/dev/null 2>&1 &
+    # Openbox's own settings with its title font named outright (DejaVu Sans, which the tests
+    # install) rather than "sans", which picks whatever font the machine prefers: the frame is
+    # then the same on every machine, a 20-pixel title bar and a 5-pixel foot, sides that are
+    # no whole number of logical pixels at 150 %.
+    sed 's|<name>sans</name>|<name>DejaVu Sans</name>|' /etc/xdg/openbox/rc.xml \
+        >"$XDG_RUNTIME_DIR/openbox-rc.xml"
+    openbox --config-file "$XDG_RUNTIME_DIR/openbox-rc.xml" >/dev/null 2>&1 &
     wm_pid=$!
     wm_running() { xdotool get_num_desktops >/dev/null 2>&1; }
     wait_until "the window manager did not start" wm_running
