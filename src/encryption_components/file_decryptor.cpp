@@ -93,20 +93,24 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
                              const std::function<OutputStream&()>& openOutput,
                              BatchProgress* progress) const {
     const std::uint64_t fileLength = input.length();
+    // The stored check value is the file's last 32 bytes, wherever the chunks end; it is taken
+    // before anything is deciphered in place. Past the first chunk it is read before the chunks
+    // are, so the file's reads come one at a time and always in the same order.
+    CheckValue stored{};
+    const bool checkValueInFirstChunk = fileLength <= options_.chunkSize;
+    if (!checkValueInFirstChunk &&
+        (fileLength < kCheckValueSize ||
+         input.readAt(fileLength - kCheckValueSize, kCheckValueSize, stored.data()) !=
+             kCheckValueSize)) {
+        throw std::runtime_error("the file ended early");
+    }
     ChunkReader reader(input, options_.chunkSize);
     SecureBytes chunk = reader.next();
     if (chunk.size() < kSeedFieldSize) {
         throw std::runtime_error("too short for a seed field");
     }
-
-    // The stored check value is the file's last 32 bytes, wherever the chunks end; it is taken
-    // before anything is deciphered in place.
-    CheckValue stored{};
-    if (fileLength <= chunk.size()) {
+    if (checkValueInFirstChunk) {
         std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
-    } else if (input.readAt(fileLength - kCheckValueSize, kCheckValueSize, stored.data()) !=
-               kCheckValueSize) {
-        throw std::runtime_error("the file ended early");
     }
 
     std::optional<std::string> messageSeed = readSeedField(chunk.span().first(kSeedFieldSize));

@@ -58,7 +58,7 @@ const FaultCase kCases[] = {
      Left::output},
     {"input read cut short", "decrypt", Point::readInput, 2, faults::kShortTransfer,
      Ending::success, Left::output},
-    {"stored check value cut off", "decrypt", Point::readInput, 2, faults::kNothingTransferred,
+    {"stored check value cut off", "decrypt", Point::readInput, 1, faults::kNothingTransferred,
      Ending::failed, Left::nothing},
     {"input ends early", "decrypt", Point::readInput, 4, faults::kNothingTransferred,
      Ending::failed, Left::temporary},
