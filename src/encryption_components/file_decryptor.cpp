@@ -98,11 +98,12 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     // are, so the file's reads come one at a time and always in the same order.
     CheckValue stored{};
     const bool checkValueInFirstChunk = fileLength <= options_.chunkSize;
-    if (!checkValueInFirstChunk &&
-        (fileLength < kCheckValueSize ||
-         input.readAt(fileLength - kCheckValueSize, kCheckValueSize, stored.data()) !=
-             kCheckValueSize)) {
-        throw std::runtime_error("the file ended early");
+    if (!checkValueInFirstChunk) {
+        const std::uint64_t at = fileLength - kCheckValueSize;
+        if (fileLength < kCheckValueSize ||
+            input.readAt(at, kCheckValueSize, stored.data()) != kCheckValueSize) {
+            throw std::runtime_error("the file ended early");
+        }
     }
     ChunkReader reader(input, options_.chunkSize);
     SecureBytes chunk = reader.next();
