@@ -1,26 +1,18 @@
+// The check chain takes OpenSSL's low-level SHA-256 (deprecated in OpenSSL 3, still present and
+// fully supported; see sha512_chain.cpp): the same SHA-256 code as the generic digest
+// interface, without the set-up of OpenSSL's providers that interface needs on first use.
+#define OPENSSL_API_COMPAT 0x10101000L
 #include "check_chain.h"
 
 #include "fault_points.h"
 #include "vextrel/secure_bytes.h"
 
-#include <openssl/evp.h>
-
-#include <new>
 #include <stdexcept>
 
 namespace vextrel {
 namespace {
 
 using faults::Point;
-
-const EVP_MD* sha256() {
-    // Fetched once: an implicit fetch on every init costs a lookup per block.
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (!faults::succeeded(Point::digest, md != nullptr)) {
-        throw std::runtime_error("SHA-256 is unavailable");
-    }
-    return md;
-}
 
 void check(int rc) {
     if (!faults::succeeded(Point::digest, rc == 1)) {
@@ -30,30 +22,27 @@ void check(int rc) {
 
 } // namespace
 
-CheckChain::CheckChain(std::span<const std::uint8_t> chainSeed)
-    : ctx_(faults::succeeded(Point::digest, true) ? EVP_MD_CTX_new() : nullptr) {
-    if (ctx_ == nullptr) {
-        throw std::bad_alloc();
-    }
+CheckChain::CheckChain(std::span<const std::uint8_t> chainSeed) {
     try {
-        check(EVP_DigestInit_ex(ctx_, sha256(), nullptr));
-        check(EVP_DigestUpdate(ctx_, chainSeed.data(), chainSeed.size()));
-        check(EVP_DigestFinal_ex(ctx_, value_.data(), nullptr));
+        check(SHA256_Init(&ctx_));
+        check(SHA256_Update(&ctx_, chainSeed.data(), chainSeed.size()));
+        check(SHA256_Final(value_.data(), &ctx_));
         openBlock();
     } catch (...) {
-        EVP_MD_CTX_free(ctx_);
+        secureWipe(&ctx_, sizeof ctx_);
+        secureWipe(value_.data(), value_.size());
         throw;
     }
 }
 
 CheckChain::~CheckChain() {
-    EVP_MD_CTX_free(ctx_);
+    secureWipe(&ctx_, sizeof ctx_);
     secureWipe(value_.data(), value_.size());
 }
 
 void CheckChain::openBlock() {
-    check(EVP_DigestInit_ex(ctx_, sha256(), nullptr));
-    check(EVP_DigestUpdate(ctx_, value_.data(), value_.size()));
+    check(SHA256_Init(&ctx_));
+    check(SHA256_Update(&ctx_, value_.data(), value_.size()));
     openBlockSize_ = 0;
 }
 
@@ -61,17 +50,17 @@ void CheckChain::absorb(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0) {
         return;
     }
-    check(EVP_DigestUpdate(ctx_, bytes, count));
+    check(SHA256_Update(&ctx_, bytes, count));
     openBlockSize_ += count;
 }
 
 void CheckChain::closeBlock() {
-    check(EVP_DigestFinal_ex(ctx_, value_.data(), nullptr));
+    check(SHA256_Final(value_.data(), &ctx_));
     openBlock();
 }
 
 CheckValue CheckChain::finish() {
-    check(EVP_DigestFinal_ex(ctx_, value_.data(), nullptr));
+    check(SHA256_Final(value_.data(), &ctx_));
     const CheckValue result = value_;
     openBlock();
     return result;

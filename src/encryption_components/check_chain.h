@@ -1,11 +1,11 @@
 #pragma once
 
+#include <openssl/sha.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-struct evp_md_ctx_st;
 
 namespace vextrel {
 
@@ -35,7 +35,7 @@ public:
 private:
     void openBlock();
 
-    evp_md_ctx_st* ctx_ = nullptr;
+    SHA256_CTX ctx_{};
     CheckValue value_{};
     std::uint64_t openBlockSize_ = 0;
 };

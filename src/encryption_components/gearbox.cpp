@@ -1,14 +1,30 @@
+// The password hash takes OpenSSL's low-level SHA-512 (deprecated in OpenSSL 3, still present
+// and fully supported; see sha512_chain.cpp) and the random material comes straight from the
+// operating system's secure random source: neither sets up OpenSSL's providers, which the
+// generic digest and random interfaces do on first use, at some 4 ms of every process's start.
+#define OPENSSL_API_COMPAT 0x10101000L
 #include "vextrel/gearbox.h"
 
 #include "fault_points.h"
 #include "vextrel/byte_views.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first: bcrypt.h relies on its types.
+#include <bcrypt.h>
+#else
+#include <sys/random.h>
+#include <unistd.h>
+#endif
 
 namespace vextrel {
 namespace {
@@ -21,27 +37,40 @@ constexpr std::string_view kSelectorLabel = "gesolvy";
 
 SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts) {
     SecureBytes digest(64);
-    EVP_MD_CTX* ctx = faults::succeeded(Point::digest, true) ? EVP_MD_CTX_new() : nullptr;
-    if (ctx == nullptr) {
-        throw std::bad_alloc();
-    }
-    bool ok = faults::succeeded(Point::digest, EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1);
+    SHA512_CTX ctx{};
+    const WipeOnExit ctxWipe{&ctx, sizeof ctx};
+    bool ok = faults::succeeded(Point::digest, SHA512_Init(&ctx) == 1);
     for (const auto& part : parts) {
         ok = ok &&
-             faults::succeeded(Point::digest, EVP_DigestUpdate(ctx, part.data(), part.size()) == 1);
+             faults::succeeded(Point::digest, SHA512_Update(&ctx, part.data(), part.size()) == 1);
     }
-    unsigned int len = 0;
-    ok = ok && faults::succeeded(Point::digest, EVP_DigestFinal_ex(ctx, digest.data(), &len) == 1);
-    EVP_MD_CTX_free(ctx);
-    if (!ok || len != 64) {
+    ok = ok && faults::succeeded(Point::digest, SHA512_Final(digest.data(), &ctx) == 1);
+    if (!ok) {
         throw std::runtime_error("SHA-512 failed");
     }
     return digest;
 }
 
+// The operating system's secure random source: BCryptGenRandom on Windows, getentropy (at
+// most 256 bytes a call; on Linux the getrandom system call, which waits until the system's
+// generator is seeded) elsewhere.
+bool systemRandom(std::uint8_t* out, std::size_t count) noexcept {
+#ifdef _WIN32
+    return BCryptGenRandom(nullptr, out, static_cast<ULONG>(count),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#else
+    constexpr std::size_t kMostPerCall = 256;
+    for (std::size_t done = 0; done < count; done += kMostPerCall) {
+        if (getentropy(out + done, std::min(count - done, kMostPerCall)) != 0) {
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
 void fillRandom(std::uint8_t* out, std::size_t count) {
-    if (count > 0 &&
-        !faults::succeeded(Point::random, RAND_bytes(out, static_cast<int>(count)) == 1)) {
+    if (count > 0 && !faults::succeeded(Point::random, systemRandom(out, count))) {
         throw std::runtime_error("the secure random source failed");
     }
 }

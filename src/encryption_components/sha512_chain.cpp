@@ -2,8 +2,10 @@
 // 128-byte step input always pads to the same second block, and feeding both blocks to the
 // low-level SHA-512 in one call, then reading the digest straight from the context's state,
 // costs about 20% less per step than a reused EVP context. Those calls are deprecated in
-// OpenSSL 3 (still present and fully supported there), which is why they are confined to this
-// one file.
+// OpenSSL 3 (still present and fully supported there); they are used here, for the password
+// hash (gearbox.cpp) and for the check chain (check_chain.cpp), and nowhere else. The generic
+// interface would also set up OpenSSL's providers on its first use: some 3 ms and 70 page
+// faults before a process's first digest.
 #define OPENSSL_API_COMPAT 0x10101000L
 #include "vextrel/sha512_chain.h"
 
@@ -11,7 +13,6 @@
 #include "sha512_pair.h"
 #include "vextrel/secure_bytes.h"
 
-#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -38,18 +39,13 @@ constexpr std::size_t kProgressEvery = 4096;
 
 void digestOnce(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                 std::uint8_t* digest) {
-    EVP_MD_CTX* ctx = faults::succeeded(faults::Point::digest, true) ? EVP_MD_CTX_new() : nullptr;
-    if (ctx == nullptr) {
-        throw std::bad_alloc();
-    }
-    unsigned int len = 0;
-    const bool ok =
-        EVP_DigestInit_ex(ctx, EVP_sha512(), nullptr) == 1 &&
-        EVP_DigestUpdate(ctx, a.data(), a.size()) == 1 &&
-        EVP_DigestUpdate(ctx, b.data(), b.size()) == 1 &&
-        faults::succeeded(faults::Point::digest, EVP_DigestFinal_ex(ctx, digest, &len) == 1);
-    EVP_MD_CTX_free(ctx);
-    if (!ok || len != kDigestSize) {
+    SHA512_CTX ctx{};
+    const WipeOnExit ctxWipe{&ctx, sizeof ctx};
+    const bool ok = faults::succeeded(faults::Point::digest, SHA512_Init(&ctx) == 1) &&
+                    SHA512_Update(&ctx, a.data(), a.size()) == 1 &&
+                    SHA512_Update(&ctx, b.data(), b.size()) == 1 &&
+                    faults::succeeded(faults::Point::digest, SHA512_Final(digest, &ctx) == 1);
+    if (!ok) {
         throw std::runtime_error("SHA-512 failed");
     }
 }
