@@ -26,7 +26,7 @@ enum class Point : std::uint8_t {
     link,         // the second way to publish: a link under the final name (POSIX)
     remove,       // removing a temporary name
     allocate,     // secure memory
-    digest,       // OpenSSL digest calls (contexts, and the calls that can fail)
+    digest,       // OpenSSL SHA-256 and SHA-512 calls
     random,       // the secure random source
     createOutput, // creating an output file under its temporary name
 };
