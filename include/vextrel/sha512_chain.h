@@ -47,7 +47,7 @@ enum class ChainKernel {
     paired,     // both chains in the lanes of one vector register, on the calling thread
 };
 
-// What the first measurement in this process found: the time of `steps` steps of both chains
+// What the measurement in this process found: the best time of `steps` steps of both chains
 // with each kernel (paired is 0 where the processor lacks it) and the kernel chosen. Two
 // threads are counted as one scalar chain's time on one thread where a second core exists
 // (the two run side by side), twice that where none does.
@@ -58,15 +58,13 @@ struct ChainKernelChoice {
     double pairedMicroseconds = 0;
 };
 
-// Measures both kernels for a few milliseconds at the first call (thread-safe), then returns
-// the same answer for the life of the process.
+// The kernels are measured once per process. The first derivation with the measured kernel
+// whose chains are long enough (a message's or a file generation's are) measures them on its
+// own first steps, in a few alternating rounds, so the measurement costs next to nothing and
+// the rest of its chains already runs on the faster kernel. measuredChainKernel returns that
+// choice; called before any such derivation, it measures for a millisecond or two itself
+// (thread-safe), then returns the same answer for the life of the process.
 const ChainKernelChoice& measuredChainKernel();
-
-// Starts that measurement on a thread of its own and returns at once, so that it runs while
-// the caller reads its input and hashes the password; measuredChainKernel then waits only for
-// what is left of it. Later calls do nothing. A process that is about to derive keys calls it
-// as early as it knows so.
-void startChainKernelMeasurement();
 
 // The kernel that will run for `wanted`: measured becomes the measured choice, and paired
 // becomes twoThreads where the processor cannot pair chains.

@@ -15,7 +15,6 @@
 #include "vextrel/messages.h"
 #include "vextrel/password_rule.h"
 #include "vextrel/process_protection.h"
-#include "vextrel/sha512_chain.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
 #include "vextrel/version.h"
@@ -130,8 +129,6 @@ SecureBytes hashOf(const SecureBytes& password) {
 }
 
 int runText(const Options& options) {
-    // The chain kernel is chosen by measuring while the input and the password are read.
-    startChainKernelMeasurement();
     const bool encrypt = options.command == Command::EncryptText;
     // Everything that can be said about the text is said before the password is asked.
     const std::size_t longest = longestText(encrypt);
@@ -192,7 +189,6 @@ int runText(const Options& options) {
 }
 
 int runFiles(const Options& options) {
-    startChainKernelMeasurement();
     const bool encrypt = options.command == Command::EncryptFiles;
     const bool verify = options.command == Command::VerifyFiles;
     std::optional<SecureBytes> password = obtainPassword(options, encrypt);

@@ -18,11 +18,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -109,17 +113,19 @@ inline void step(SHA512_CTX& ctx, const StepBlocks& blocks) {
     SHA512_Update(&ctx, blocks.bytes.data(), blocks.bytes.size());
 }
 
-void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t steps,
-               std::uint8_t* out, const ChainProgress* progress, std::size_t kept) {
+// Steps range.from..range.to of a chain with a 64-byte key: digest holds the digest of step
+// range.from - 1 and is left holding that of step range.to.
+void scalarSteps(std::uint8_t* digest, const std::uint8_t* key, const detail::StepRange& range,
+                 std::uint8_t* out, const ChainProgress* progress, std::size_t kept) {
     StepBlocks blocks(key);
     const WipeOnExit blocksWipe{blocks.bytes};
-    std::memcpy(blocks.bytes.data(), first, kDigestSize);
+    std::memcpy(blocks.bytes.data(), digest, kDigestSize);
     SHA512_CTX ctx{};
     const WipeOnExit ctxWipe{&ctx, sizeof ctx};
-    for (std::size_t i = 2; i <= steps; ++i) {
+    for (std::size_t i = range.from; i <= range.to; ++i) {
         step(ctx, blocks);
-        if (steps - i < kept) {
-            storeReversed(ctx.h, out + kDigestSize * (steps - i));
+        if (range.steps - i < kept) {
+            storeReversed(ctx.h, out + kDigestSize * (range.steps - i));
         }
         for (int w = 0; w < 8; ++w) {
             storeBigEndian(ctx.h[w], blocks.bytes.data() + 8 * w);
@@ -129,6 +135,15 @@ void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t s
         }
     }
     finishStores();
+    std::memcpy(digest, blocks.bytes.data(), kDigestSize);
+}
+
+void fastChain(const std::uint8_t* first, const std::uint8_t* key, std::size_t steps,
+               std::uint8_t* out, const ChainProgress* progress, std::size_t kept) {
+    std::array<std::uint8_t, kDigestSize> digest{};
+    const WipeOnExit digestWipe{digest.data(), digest.size()};
+    std::memcpy(digest.data(), first, kDigestSize);
+    scalarSteps(digest.data(), key, {2, steps, steps}, out, progress, kept);
 }
 
 void genericChain(const std::uint8_t* first, std::span<const std::uint8_t> key, std::size_t steps,
@@ -193,8 +208,8 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
         storeReversedBytes(firstA.data(), outA + kDigestSize * (steps - 1));
         storeReversedBytes(firstB.data(), outB + kDigestSize * (steps - 1));
     }
-    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), steps, outA, outB, progress,
-                            kept);
+    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), {2, steps, steps}, outA,
+                            outB, progress, kept);
     if (progress != nullptr) {
         (*progress)(steps);
     }
@@ -206,8 +221,32 @@ namespace {
 // Thrown inside the second thread's chain when the calling thread's chain has stopped.
 struct PartnerStopped {};
 
-void twoThreads(const TwoChains& c) {
-    std::atomic<std::size_t> stepsB{0};
+// The digests two chains have reached.
+struct ChainPairDigests {
+    std::array<std::uint8_t, kDigestSize> a{};
+    std::array<std::uint8_t, kDigestSize> b{};
+    ChainPairDigests() = default;
+    ChainPairDigests(const ChainPairDigests&) = delete;
+    ChainPairDigests& operator=(const ChainPairDigests&) = delete;
+    ~ChainPairDigests() {
+        secureWipe(a.data(), a.size());
+        secureWipe(b.data(), b.size());
+    }
+};
+
+// Step 1 of both chains, written out when it is kept.
+void firstSteps(const TwoChains& c, ChainPairDigests& d) {
+    digestOnce(c.startA, c.hash, d.a.data());
+    digestOnce(c.startB, c.hash, d.b.data());
+    if (c.steps - 1 < c.kept) {
+        storeReversedBytes(d.a.data(), c.outA + kDigestSize * (c.steps - 1));
+        storeReversedBytes(d.b.data(), c.outB + kDigestSize * (c.steps - 1));
+    }
+}
+
+// Steps from..steps: chain A on the calling thread, chain B on a second thread.
+void twoThreadsFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from) {
+    std::atomic<std::size_t> stepsB{from - 1};
     std::atomic<bool> abandon{false};
     const ChainProgress onB = [&](std::size_t done) {
         stepsB.store(done, std::memory_order_relaxed);
@@ -218,11 +257,16 @@ void twoThreads(const TwoChains& c) {
     const ChainProgress onA = [&](std::size_t done) {
         (*c.progress)(done + stepsB.load(std::memory_order_relaxed));
     };
+    const detail::StepRange range{from, c.steps, c.steps};
     auto b = std::async(std::launch::async, [&] {
-        deriveReversedChain(c.startB, c.hash, c.steps, c.outB, &onB, c.kept);
+        scalarSteps(d.b.data(), c.hash.data(), range, c.outB, &onB, c.kept);
+        stepsB.store(c.steps, std::memory_order_relaxed);
     });
     try {
-        deriveReversedChain(c.startA, c.hash, c.steps, c.outA, c.progress ? &onA : nullptr, c.kept);
+        scalarSteps(d.a.data(), c.hash.data(), range, c.outA, c.progress ? &onA : nullptr, c.kept);
+        if (c.progress != nullptr) {
+            onA(c.steps);
+        }
     } catch (...) {
         abandon.store(true, std::memory_order_relaxed);
         try {
@@ -238,86 +282,194 @@ void twoThreads(const TwoChains& c) {
     }
 }
 
-void pairedOnThisThread(const TwoChains& c) {
-    const ChainProgress onBoth = [&c](std::size_t done) { (*c.progress)(2 * done); };
-    if (!deriveReversedChainPair(c.startA, c.startB, c.hash, c.steps, c.outA, c.outB,
-                                 c.progress ? &onBoth : nullptr, c.kept)) {
+// Steps from..steps of both chains with the paired kernel, on the calling thread.
+void pairedFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from) {
+    if (!chainPairAvailable()) {
         throw std::logic_error("paired chains are not available");
+    }
+    const ChainProgress onBoth = [&c](std::size_t done) { (*c.progress)(2 * done); };
+    detail::chainPairKernel(d.a.data(), d.b.data(), c.hash.data(), {from, c.steps, c.steps}, c.outA,
+                            c.outB, c.progress ? &onBoth : nullptr, c.kept);
+    if (c.progress != nullptr) {
+        (*c.progress)(2 * c.steps);
     }
 }
 
-// Long enough to be measured to a few per cent, short enough (about two milliseconds in all)
-// to cost a text message next to nothing.
-constexpr std::size_t kMeasuredSteps = 1024;
+// Long enough to be measured to a few per cent, short enough that the rounds of both kernels
+// cost next to nothing.
+constexpr std::size_t kMeasuredSteps = 512;
 constexpr int kMeasuredRounds = 3;
+// A derivation measures on its own first steps only when they leave most of the chain over.
+constexpr std::size_t kShortestMeasuringChain = 16 * kMeasuredSteps * kMeasuredRounds;
 
-double microsecondsOf(const std::function<void()>& run) {
+template <typename Run>
+double microsecondsOf(Run&& run) {
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
     run();
     return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
 }
 
-// Both candidates are timed on this one thread. Two threads on two free cores take as long as
-// one chain takes on one of them, so that is what one chain here stands for; timing the two
-// threads themselves over so short a chain mostly times the second core waking up, which
-// varied by a third from one process to the next and sometimes picked the paired kernel where
-// whole chains ran 1.3 to 1.9 times slower with it.
-// Only the kernels run, from a fixed first digest: the chain's first step goes through the
-// generic digest interface, which costs the same either way, and leaving it out lets the
-// measurement run while the process's first use of that interface sets up the library.
-ChainKernelChoice measureKernels() {
+bool secondCore() {
+    return std::thread::hardware_concurrency() != 1;
+}
+
+// Both candidates' best round, in microseconds for kMeasuredSteps steps of both chains. One
+// scalar chain stands for two threads: on two free cores they take as long as one chain takes
+// on one of them (timing both threads over so short a chain mostly times the second core
+// waking up). The paired kernel leaves the other core to the cipher pass, the check chain and
+// the disk, so a tie goes to it.
+ChainKernelChoice choiceOf(double single, double paired) {
     ChainKernelChoice choice;
     choice.steps = kMeasuredSteps;
-    if (!chainPairAvailable()) {
-        return choice;
-    }
-    std::array<std::uint8_t, kDigestSize> firstA{}, firstB{}, key{}, outA{}, outB{};
-    firstB.fill(0x5C);
-    key.fill(0x36);
-    double single = std::numeric_limits<double>::max();
-    double paired = std::numeric_limits<double>::max();
-    // The best of a few alternating rounds: a moment of load on the machine counts once at
-    // most, and both kernels see the same clock speed.
-    for (int round = 0; round < kMeasuredRounds; ++round) {
-        single = std::min(single, microsecondsOf([&] {
-                              fastChain(firstA.data(), key.data(), kMeasuredSteps, outA.data(),
-                                        nullptr, 1);
-                          }));
-        paired = std::min(paired, microsecondsOf([&] {
-                              detail::chainPairKernel(firstA.data(), firstB.data(), key.data(),
-                                                      kMeasuredSteps, outA.data(), outB.data(),
-                                                      nullptr, 1);
-                          }));
-    }
-    const bool secondCore = std::thread::hardware_concurrency() != 1;
-    choice.twoThreadsMicroseconds = secondCore ? single : 2 * single;
+    choice.twoThreadsMicroseconds = secondCore() ? single : 2 * single;
     choice.pairedMicroseconds = paired;
-    // The paired kernel leaves the other core to the cipher pass, the check chain and the disk,
-    // so a tie goes to it.
     choice.kernel = paired <= choice.twoThreadsMicroseconds * 1.03 ? ChainKernel::paired
                                                                    : ChainKernel::twoThreads;
     return choice;
 }
 
-// The measurement runs on a thread of its own. A thread that has run the vector kernel keeps
-// running the scalar chain about a tenth slower afterwards (measured on an AMD EPYC: a process
-// that measured on its main thread, then ran two bare chains, took 11% more processor time than
-// one that measured on a helper thread), and the calling thread goes on to derive a chain.
-const std::shared_future<ChainKernelChoice>& kernelMeasurement() {
-    static const std::shared_future<ChainKernelChoice> measurement =
-        std::async(std::launch::async, measureKernels).share();
+// Both kernels timed on this one thread from a fixed first digest, in alternating rounds: a
+// moment of load on the machine counts once at most, and both see the same clock speed.
+ChainKernelChoice measureKernels() {
+    if (!chainPairAvailable()) {
+        ChainKernelChoice choice;
+        choice.steps = kMeasuredSteps;
+        return choice;
+    }
+    ChainPairDigests d;
+    std::array<std::uint8_t, kDigestSize> key{}, outA{}, outB{};
+    d.b.fill(0x5C);
+    key.fill(0x36);
+    const detail::StepRange range{2, kMeasuredSteps, kMeasuredSteps};
+    double single = std::numeric_limits<double>::max();
+    double paired = std::numeric_limits<double>::max();
+    for (int round = 0; round < kMeasuredRounds; ++round) {
+        single = std::min(single, microsecondsOf([&] {
+                              scalarSteps(d.a.data(), key.data(), range, outA.data(), nullptr, 1);
+                          }));
+        paired = std::min(paired, microsecondsOf([&] {
+                              detail::chainPairKernel(d.a.data(), d.b.data(), key.data(), range,
+                                                      outA.data(), outB.data(), nullptr, 1);
+                          }));
+    }
+    return choiceOf(single, paired);
+}
+
+// The process's one measurement: made by the first derivation long enough to carry it, on its
+// own first steps, or by measuredChainKernel, whichever comes first. Whoever claims it
+// publishes the choice, or gives the claim up if it cannot finish.
+class KernelMeasurement {
+public:
+    const ChainKernelChoice* published() {
+        const std::lock_guard lock(mutex_);
+        return choice_ ? &*choice_ : nullptr;
+    }
+    bool claim() {
+        const std::lock_guard lock(mutex_);
+        if (claimed_ || choice_) {
+            return false;
+        }
+        claimed_ = true;
+        return true;
+    }
+    void publish(const ChainKernelChoice& choice) {
+        {
+            const std::lock_guard lock(mutex_);
+            choice_ = choice;
+        }
+        done_.notify_all();
+    }
+    void giveUp() {
+        {
+            const std::lock_guard lock(mutex_);
+            claimed_ = false;
+        }
+        done_.notify_all();
+    }
+    // Waits while a claimed measurement runs: its choice, or nullptr when it was given up or
+    // none was claimed.
+    const ChainKernelChoice* awaitClaimed() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return choice_ || !claimed_; });
+        return choice_ ? &*choice_ : nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool claimed_ = false;
+    std::optional<ChainKernelChoice> choice_;
+};
+
+KernelMeasurement& kernelMeasurement() {
+    static KernelMeasurement measurement;
     return measurement;
+}
+
+// Derives both chains and measures the kernels on their first steps, so that the measurement
+// costs a process next to nothing: in alternating rounds, the paired kernel takes both chains
+// on this thread, then the two threads take one each (this thread's time counts); the rest of
+// the chains goes to the faster. Nothing in the rounds can throw, so both threads always meet
+// at each barrier.
+void deriveWhileMeasuring(const TwoChains& c) {
+    ChainPairDigests d;
+    firstSteps(c, d);
+    const std::uint8_t* key = c.hash.data();
+    std::barrier meet(2);
+    auto partner = std::async(std::launch::async, [&] {
+        std::size_t from = 2 + kMeasuredSteps;
+        for (int round = 0; round < kMeasuredRounds; ++round) {
+            meet.arrive_and_wait(); // the paired round is done
+            scalarSteps(d.b.data(), key, {from, from + kMeasuredSteps - 1, c.steps}, c.outB,
+                        nullptr, c.kept);
+            from += 2 * kMeasuredSteps;
+            meet.arrive_and_wait();
+        }
+    });
+    double single = std::numeric_limits<double>::max();
+    double paired = std::numeric_limits<double>::max();
+    std::size_t from = 2;
+    for (int round = 0; round < kMeasuredRounds; ++round) {
+        const detail::StepRange pairedRound{from, from + kMeasuredSteps - 1, c.steps};
+        paired = std::min(paired, microsecondsOf([&] {
+                              detail::chainPairKernel(d.a.data(), d.b.data(), key, pairedRound,
+                                                      c.outA, c.outB, nullptr, c.kept);
+                          }));
+        from += kMeasuredSteps;
+        meet.arrive_and_wait();
+        const detail::StepRange singleRound{from, from + kMeasuredSteps - 1, c.steps};
+        single = std::min(single, microsecondsOf([&] {
+                              scalarSteps(d.a.data(), key, singleRound, c.outA, nullptr, c.kept);
+                          }));
+        from += kMeasuredSteps;
+        meet.arrive_and_wait();
+    }
+    partner.get();
+    const ChainKernelChoice choice = choiceOf(single, paired);
+    kernelMeasurement().publish(choice);
+    if (c.progress != nullptr) {
+        (*c.progress)(2 * (from - 1));
+    }
+    if (choice.kernel == ChainKernel::paired) {
+        pairedFrom(c, d, from);
+    } else {
+        twoThreadsFrom(c, d, from);
+    }
 }
 
 } // namespace
 
 const ChainKernelChoice& measuredChainKernel() {
-    return kernelMeasurement().get();
-}
-
-void startChainKernelMeasurement() {
-    kernelMeasurement();
+    KernelMeasurement& measurement = kernelMeasurement();
+    for (;;) {
+        if (measurement.claim()) {
+            measurement.publish(measureKernels());
+        }
+        if (const ChainKernelChoice* choice = measurement.awaitClaimed()) {
+            return *choice;
+        }
+    }
 }
 
 ChainKernel resolveChainKernel(ChainKernel wanted) {
@@ -344,10 +496,29 @@ void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
                             chains.progress ? &onB : nullptr, chains.kept);
         return;
     }
+    if (chains.steps == 0) {
+        return;
+    }
+    if (kernel == ChainKernel::measured && chains.steps >= kShortestMeasuringChain &&
+        chainPairAvailable() && secondCore() && kernelMeasurement().claim()) {
+        try {
+            deriveWhileMeasuring(chains);
+        } catch (...) {
+            // Only a failed first digest or the last part of the chains can throw, and a
+            // published choice stays; a claim still open is handed on.
+            if (kernelMeasurement().published() == nullptr) {
+                kernelMeasurement().giveUp();
+            }
+            throw;
+        }
+        return;
+    }
+    ChainPairDigests d;
+    firstSteps(chains, d);
     if (resolveChainKernel(kernel) == ChainKernel::paired) {
-        pairedOnThisThread(chains);
+        pairedFrom(chains, d, 2);
     } else {
-        twoThreads(chains);
+        twoThreadsFrom(chains, d, 2);
     }
 }
 

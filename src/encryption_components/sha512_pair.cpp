@@ -319,8 +319,15 @@ VEXTREL_PAIR_INLINE void storeReversed(const Lanes* h, std::uint8_t* a, std::uin
     }
 }
 
-VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t* firstB,
-                                 const std::array<std::uint64_t, 8>& key, std::size_t steps,
+void storeBigEndian(std::uint64_t v, std::uint8_t* p) {
+    for (int k = 7; k >= 0; --k) {
+        p[k] = static_cast<std::uint8_t>(v);
+        v >>= 8;
+    }
+}
+
+VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
+                                 const std::array<std::uint64_t, 8>& key, const StepRange& range,
                                  std::uint8_t* outA, std::uint8_t* outB,
                                  const ChainProgress* progress, std::size_t kept) {
     FixedInputs k;
@@ -371,13 +378,14 @@ VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t*
     // From here on the compiler must read the values from k.
     asm volatile("" : : "r"(&k) : "memory");
     for (int i = 0; i < 8; ++i) {
-        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(firstB + 8 * i)),
-                              static_cast<long long>(loadBigEndian(firstA + 8 * i)));
+        h[i] = _mm_set_epi64x(static_cast<long long>(loadBigEndian(digestB + 8 * i)),
+                              static_cast<long long>(loadBigEndian(digestA + 8 * i)));
     }
     const bool aligned =
         ((reinterpret_cast<std::uintptr_t>(outA) | reinterpret_cast<std::uintptr_t>(outB)) & 15) ==
         0;
-    for (std::size_t i = 2; i <= steps; ++i) {
+    const std::size_t steps = range.steps;
+    for (std::size_t i = range.from; i <= range.to; ++i) {
         step(h, k, std::make_integer_sequence<int, 8>{});
         if (steps - i < kept) {
             const std::size_t at = 64 * (steps - i);
@@ -388,6 +396,11 @@ VEXTREL_PAIR_TARGET void runPair(const std::uint8_t* firstA, const std::uint8_t*
         }
     }
     _mm_sfence();
+    for (int i = 0; i < 8; ++i) {
+        storeBigEndian(static_cast<std::uint64_t>(_mm_cvtsi128_si64(h[i])), digestA + 8 * i);
+        storeBigEndian(static_cast<std::uint64_t>(_mm_extract_epi64(h[i], 1)), digestB + 8 * i);
+    }
+    secureWipe(h, sizeof h);
 }
 
 } // namespace
@@ -398,15 +411,15 @@ bool chainPairKernelAvailable() noexcept {
     return available;
 }
 
-void chainPairKernel(const std::uint8_t* firstA, const std::uint8_t* firstB,
-                     const std::uint8_t* key, std::size_t steps, std::uint8_t* outA,
-                     std::uint8_t* outB, const ChainProgress* progress, std::size_t kept) {
+void chainPairKernel(std::uint8_t* digestA, std::uint8_t* digestB, const std::uint8_t* key,
+                     const StepRange& range, std::uint8_t* outA, std::uint8_t* outB,
+                     const ChainProgress* progress, std::size_t kept) {
     std::array<std::uint64_t, 8> keyWords{};
     const WipeOnExit wipeKey{keyWords.data(), sizeof keyWords};
     for (std::size_t i = 0; i < 8; ++i) {
         keyWords[i] = loadBigEndian(key + 8 * i);
     }
-    runPair(firstA, firstB, keyWords, steps, outA, outB, progress, kept);
+    runPair(digestA, digestB, keyWords, range, outA, outB, progress, kept);
 }
 
 #else
@@ -415,7 +428,7 @@ bool chainPairKernelAvailable() noexcept {
     return false;
 }
 
-void chainPairKernel(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
+void chainPairKernel(std::uint8_t*, std::uint8_t*, const std::uint8_t*, const StepRange&,
                      std::uint8_t*, std::uint8_t*, const ChainProgress*, std::size_t) {}
 
 #endif

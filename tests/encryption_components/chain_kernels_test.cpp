@@ -107,16 +107,48 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
     }
 }
 
-TEST(ChainKernels, TheMeasuredChoiceIsAKernelThisProcessorRuns) {
-    // Started early, and asked for from several threads while it runs: one measurement.
-    startChainKernelMeasurement();
+// The first long derivation with the measured kernel measures on its own first steps, in
+// rounds that switch between the kernels, then finishes on the faster: the bytes are those of
+// the whole chains, the kept ones only, and the choice it made is the process's from then on,
+// the same answer for every thread that asks. (Each test runs in a process of its own, so the
+// derivation here is the process's first.)
+TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) {
+    const std::vector<std::uint8_t> key = keyBytes();
+    const std::vector<std::uint8_t> startA(32, 0x04), startB(32, 0x05);
+    constexpr std::size_t steps = 25'000;
+    constexpr std::size_t kept = 3;
+    std::vector<std::uint8_t> outA(64 * kept + 1, 0xEE), outB(64 * kept + 1, 0xEE);
+    TwoChains chains;
+    chains.startA = startA;
+    chains.startB = startB;
+    chains.hash = key;
+    chains.steps = steps;
+    chains.outA = outA.data();
+    chains.outB = outB.data();
+    chains.kept = kept;
+    std::size_t reports = 0;
+    std::size_t last = 0;
+    const ChainProgress counting = [&](std::size_t done) {
+        EXPECT_GE(done, last) << "progress never goes back";
+        last = done;
+        ++reports;
+    };
+    chains.progress = &counting;
+    deriveTwoChains(chains, ChainKernel::measured);
+
+    const auto expectA = toHex({wholeChain(startA, steps).data(), 64 * kept});
+    const auto expectB = toHex({wholeChain(startB, steps).data(), 64 * kept});
+    EXPECT_EQ(toHex({outA.data(), 64 * kept}), expectA);
+    EXPECT_EQ(toHex({outB.data(), 64 * kept}), expectB);
+    EXPECT_EQ(outA.back(), 0xEE);
+    EXPECT_EQ(outB.back(), 0xEE);
+    EXPECT_EQ(last, 2 * steps);
+    EXPECT_GT(reports, 2U);
+
     std::vector<std::thread> askers;
     std::array<const ChainKernelChoice*, 4> seen{};
     for (auto& slot : seen) {
-        askers.emplace_back([&slot] {
-            startChainKernelMeasurement();
-            slot = &measuredChainKernel();
-        });
+        askers.emplace_back([&slot] { slot = &measuredChainKernel(); });
     }
     for (auto& asker : askers) {
         asker.join();
@@ -127,6 +159,7 @@ TEST(ChainKernels, TheMeasuredChoiceIsAKernelThisProcessorRuns) {
         EXPECT_EQ(answer, &choice) << "measured once per process";
     }
     if (chainPairAvailable()) {
+        EXPECT_GT(choice.steps, 0U);
         EXPECT_GT(choice.twoThreadsMicroseconds, 0);
         EXPECT_GT(choice.pairedMicroseconds, 0);
     } else {
@@ -134,6 +167,29 @@ TEST(ChainKernels, TheMeasuredChoiceIsAKernelThisProcessorRuns) {
         EXPECT_EQ(resolveChainKernel(ChainKernel::paired), ChainKernel::twoThreads);
     }
     EXPECT_EQ(resolveChainKernel(ChainKernel::measured), choice.kernel);
+
+    // Later derivations take the choice and give the same bytes.
+    std::fill(outA.begin(), outA.end(), 0xEE);
+    chains.progress = nullptr;
+    deriveTwoChains(chains, ChainKernel::measured);
+    EXPECT_EQ(toHex({outA.data(), 64 * kept}), expectA);
+}
+
+TEST(ChainKernels, AskedForBeforeAnyDerivationTheChoiceIsMeasuredOnce) {
+    std::vector<std::thread> askers;
+    std::array<const ChainKernelChoice*, 4> seen{};
+    for (auto& slot : seen) {
+        askers.emplace_back([&slot] { slot = &measuredChainKernel(); });
+    }
+    for (auto& asker : askers) {
+        asker.join();
+    }
+    const ChainKernelChoice& choice = measuredChainKernel();
+    for (const ChainKernelChoice* answer : seen) {
+        EXPECT_EQ(answer, &choice);
+    }
+    EXPECT_NE(choice.kernel, ChainKernel::measured);
+    EXPECT_EQ(choice.pairedMicroseconds > 0, chainPairAvailable());
 }
 
 // A message that reads n bytes of its streams holds only the digests they come from, and they
