@@ -10,6 +10,7 @@
 #include "vextrel/sha512_chain.h"
 
 #include "fault_points.h"
+#include "partner_thread.h"
 #include "sha512_pair.h"
 #include "vextrel/secure_bytes.h"
 
@@ -23,7 +24,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -218,7 +218,7 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
 
 namespace {
 
-// Thrown inside the second thread's chain when the calling thread's chain has stopped.
+// Thrown inside the partner thread's chain when the calling thread's chain has stopped.
 struct PartnerStopped {};
 
 // The digests two chains have reached.
@@ -244,42 +244,146 @@ void firstSteps(const TwoChains& c, ChainPairDigests& d) {
     }
 }
 
-// Steps from..steps: chain A on the calling thread, chain B on a second thread.
-void twoThreadsFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from) {
-    std::atomic<std::size_t> stepsB{from - 1};
-    std::atomic<bool> abandon{false};
-    const ChainProgress onB = [&](std::size_t done) {
-        stepsB.store(done, std::memory_order_relaxed);
-        if (abandon.load(std::memory_order_relaxed)) {
-            throw PartnerStopped{};
+// The second thread of two. It starts at once and spins until it is told from which step to
+// derive chain B, or to leave: on a virtual machine, waking a sleeping thread can keep it from
+// its core for milliseconds, and it is told within a few; a longer wait sleeps after all. The
+// calling thread's reports read how far B has come, and a failure there stops B.
+class Partner {
+public:
+    Partner(const TwoChains& c, ChainPairDigests& d)
+        : chains_(c), digests_(d), thread_([this] { run(); }) {}
+    Partner(const Partner&) = delete;
+    Partner& operator=(const Partner&) = delete;
+    // Stops chain B if the calling thread failed before finish().
+    ~Partner() {
+        if (!finished_) {
+            stop();
         }
-    };
-    const ChainProgress onA = [&](std::size_t done) {
-        (*c.progress)(done + stepsB.load(std::memory_order_relaxed));
-    };
-    const detail::StepRange range{from, c.steps, c.steps};
-    auto b = std::async(std::launch::async, [&] {
-        scalarSteps(d.b.data(), c.hash.data(), range, c.outB, &onB, c.kept);
-        stepsB.store(c.steps, std::memory_order_relaxed);
-    });
-    try {
-        scalarSteps(d.a.data(), c.hash.data(), range, c.outA, c.progress ? &onA : nullptr, c.kept);
-        if (c.progress != nullptr) {
-            onA(c.steps);
-        }
-    } catch (...) {
-        abandon.store(true, std::memory_order_relaxed);
-        try {
-            b.get();
-        } catch (...) {
-        }
-        throw;
     }
-    b.get();
+
+    bool started() const { return started_.load(std::memory_order_acquire); }
+    std::size_t stepsOfB() const { return stepsOfB_.load(std::memory_order_relaxed); }
+
+    void deriveSecondChainFrom(std::size_t from) {
+        from_ = from;
+        stepsOfB_.store(from - 1, std::memory_order_relaxed);
+        give(deriveB);
+    }
+    // Waits for chain B.
+    void finish() {
+        thread_.join();
+        finished_ = true;
+    }
+    // Stops the partner, whatever it is doing, and waits for it.
+    void stop() {
+        abandon_.store(true, std::memory_order_relaxed);
+        give(leave);
+        finish();
+    }
+
+private:
+    enum Order : int { pending, deriveB, leave };
+
+    void give(Order order) {
+        order_.store(order, std::memory_order_release);
+        order_.notify_one();
+    }
+    Order await() const {
+        const auto sleepAfter = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        for (unsigned spins = 1;; ++spins) {
+            const int order = order_.load(std::memory_order_acquire);
+            if (order != pending) {
+                return static_cast<Order>(order);
+            }
+            if (spins % 1024 == 0 && std::chrono::steady_clock::now() > sleepAfter) {
+                order_.wait(pending, std::memory_order_acquire);
+            }
+#if VEXTREL_STREAM_STORES
+            _mm_pause();
+#endif
+        }
+    }
+    void run() {
+        started_.store(true, std::memory_order_release);
+        if (await() != deriveB) {
+            return;
+        }
+        const ChainProgress onB = [this](std::size_t done) {
+            stepsOfB_.store(done, std::memory_order_relaxed);
+            if (abandon_.load(std::memory_order_relaxed)) {
+                throw PartnerStopped{};
+            }
+        };
+        const TwoChains& c = chains_;
+        try {
+            scalarSteps(digests_.b.data(), c.hash.data(), {from_, c.steps, c.steps}, c.outB, &onB,
+                        c.kept);
+            stepsOfB_.store(c.steps, std::memory_order_relaxed);
+        } catch (const PartnerStopped&) {
+            // The calling thread failed and stops chain B.
+        }
+    }
+
+    const TwoChains& chains_;
+    ChainPairDigests& digests_;
+    std::size_t from_ = 0;
+    std::atomic<int> order_{pending};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> abandon_{false};
+    std::atomic<std::size_t> stepsOfB_{0};
+    bool finished_ = false;
+    // Last, so that the thread starts once everything above is set.
+    PartnerThread thread_;
+};
+
+// Steps from..steps of chain A on the calling thread while the partner derives chain B from
+// the same step; returns when both are done. If A stops, the partner's destructor stops B.
+void besidePartner(const TwoChains& c, ChainPairDigests& d, std::size_t from, Partner& partner) {
+    partner.deriveSecondChainFrom(from);
+    const ChainProgress onA = [&](std::size_t done) { (*c.progress)(done + partner.stepsOfB()); };
+    scalarSteps(d.a.data(), c.hash.data(), {from, c.steps, c.steps}, c.outA,
+                c.progress ? &onA : nullptr, c.kept);
+    if (c.progress != nullptr) {
+        onA(c.steps);
+    }
+    partner.finish();
     // The calling thread's chain may finish first; the last report counts both whole.
     if (c.progress != nullptr) {
         (*c.progress)(2 * c.steps);
     }
+}
+
+// Steps in one go of the paired kernel while the partner thread starts.
+constexpr std::size_t kStepsWhileStarting = 384;
+
+// Until the partner thread runs, both chains go on here with the paired kernel, a few hundred
+// steps at a time: where that kernel costs less than two chains on one thread, this is more
+// than one chain alone would do while the other waits. Returns the step both have reached.
+std::size_t pairedUntilPartnerRuns(const TwoChains& c, ChainPairDigests& d, std::size_t from,
+                                   const Partner& partner) {
+    std::size_t reported = from - 1;
+    while (!partner.started() && from + kStepsWhileStarting - 1 <= c.steps) {
+        detail::chainPairKernel(d.a.data(), d.b.data(), c.hash.data(),
+                                {from, from + kStepsWhileStarting - 1, c.steps}, c.outA, c.outB,
+                                nullptr, c.kept);
+        from += kStepsWhileStarting;
+        if (c.progress != nullptr && from - 1 - reported >= kProgressEvery) {
+            reported = from - 1;
+            (*c.progress)(2 * reported);
+        }
+    }
+    return from;
+}
+
+// Steps from..steps: chain A on the calling thread, chain B on a partner thread. With
+// pairedWhileStarting, both chains go on with the paired kernel until the partner runs.
+void twoThreadsFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from,
+                    bool pairedWhileStarting) {
+    Partner partner(c, d);
+    if (pairedWhileStarting) {
+        from = pairedUntilPartnerRuns(c, d, from, partner);
+    }
+    besidePartner(c, d, from, partner);
 }
 
 // Steps from..steps of both chains with the paired kernel, on the calling thread.
@@ -297,7 +401,7 @@ void pairedFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from) {
 
 // Long enough to be measured to a few per cent, short enough that the rounds of both kernels
 // cost next to nothing.
-constexpr std::size_t kMeasuredSteps = 512;
+constexpr std::size_t kMeasuredSteps = 256;
 constexpr int kMeasuredRounds = 3;
 // A derivation measures on its own first steps only when they leave most of the chain over.
 constexpr std::size_t kShortestMeasuringChain = 16 * kMeasuredSteps * kMeasuredRounds;
@@ -407,55 +511,57 @@ KernelMeasurement& kernelMeasurement() {
     return measurement;
 }
 
+// Whether, while the partner thread starts, the paired kernel does more than one thread alone
+// with one chain at a time.
+bool pairedWhileStarting(const ChainKernelChoice& choice) {
+    return choice.pairedMicroseconds > 0 &&
+           choice.pairedMicroseconds < 2 * choice.twoThreadsMicroseconds;
+}
+
 // Derives both chains and measures the kernels on their first steps, so that the measurement
-// costs a process next to nothing: in alternating rounds, the paired kernel takes both chains
-// on this thread, then the two threads take one each (this thread's time counts); the rest of
-// the chains goes to the faster. Nothing in the rounds can throw, so both threads always meet
-// at each barrier.
+// costs a process next to nothing. All of it runs on this thread, so no round waits for the
+// other core: each round advances both chains with the paired kernel, then each chain as far
+// again with the scalar kernel, one after the other. Meanwhile the partner thread starts; it
+// derives the rest of chain B if two threads won, and the paired kernel derives the rest of
+// both here if it won.
 void deriveWhileMeasuring(const TwoChains& c) {
     ChainPairDigests d;
     firstSteps(c, d);
     const std::uint8_t* key = c.hash.data();
-    std::barrier meet(2);
-    auto partner = std::async(std::launch::async, [&] {
-        std::size_t from = 2 + kMeasuredSteps;
-        for (int round = 0; round < kMeasuredRounds; ++round) {
-            meet.arrive_and_wait(); // the paired round is done
-            scalarSteps(d.b.data(), key, {from, from + kMeasuredSteps - 1, c.steps}, c.outB,
-                        nullptr, c.kept);
-            from += 2 * kMeasuredSteps;
-            meet.arrive_and_wait();
-        }
-    });
+    Partner partner(c, d);
     double single = std::numeric_limits<double>::max();
     double paired = std::numeric_limits<double>::max();
-    std::size_t from = 2;
-    for (int round = 0; round < kMeasuredRounds; ++round) {
-        const detail::StepRange pairedRound{from, from + kMeasuredSteps - 1, c.steps};
+    constexpr std::size_t measured = 2 + 2 * kMeasuredSteps * kMeasuredRounds;
+    for (std::size_t from = 2; from < measured; from += 2 * kMeasuredSteps) {
+        const detail::StepRange first{from, from + kMeasuredSteps - 1, c.steps};
+        const detail::StepRange second{from + kMeasuredSteps, from + 2 * kMeasuredSteps - 1,
+                                       c.steps};
         paired = std::min(paired, microsecondsOf([&] {
-                              detail::chainPairKernel(d.a.data(), d.b.data(), key, pairedRound,
-                                                      c.outA, c.outB, nullptr, c.kept);
+                              detail::chainPairKernel(d.a.data(), d.b.data(), key, first, c.outA,
+                                                      c.outB, nullptr, c.kept);
                           }));
-        from += kMeasuredSteps;
-        meet.arrive_and_wait();
-        const detail::StepRange singleRound{from, from + kMeasuredSteps - 1, c.steps};
         single = std::min(single, microsecondsOf([&] {
-                              scalarSteps(d.a.data(), key, singleRound, c.outA, nullptr, c.kept);
+                              scalarSteps(d.a.data(), key, second, c.outA, nullptr, c.kept);
                           }));
-        from += kMeasuredSteps;
-        meet.arrive_and_wait();
+        single = std::min(single, microsecondsOf([&] {
+                              scalarSteps(d.b.data(), key, second, c.outB, nullptr, c.kept);
+                          }));
     }
-    partner.get();
     const ChainKernelChoice choice = choiceOf(single, paired);
     kernelMeasurement().publish(choice);
     if (c.progress != nullptr) {
-        (*c.progress)(2 * (from - 1));
+        (*c.progress)(2 * (measured - 1));
     }
     if (choice.kernel == ChainKernel::paired) {
-        pairedFrom(c, d, from);
-    } else {
-        twoThreadsFrom(c, d, from);
+        partner.stop();
+        pairedFrom(c, d, measured);
+        return;
     }
+    std::size_t from = measured;
+    if (pairedWhileStarting(choice)) {
+        from = pairedUntilPartnerRuns(c, d, from, partner);
+    }
+    besidePartner(c, d, from, partner);
 }
 
 } // namespace
@@ -518,7 +624,9 @@ void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
     if (resolveChainKernel(kernel) == ChainKernel::paired) {
         pairedFrom(chains, d, 2);
     } else {
-        twoThreadsFrom(chains, d, 2);
+        twoThreadsFrom(chains, d, 2,
+                       kernel == ChainKernel::measured &&
+                           pairedWhileStarting(measuredChainKernel()));
     }
 }
 

@@ -92,8 +92,11 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
     chains.steps = steps;
     chains.outA = outA.data();
     chains.outB = outB.data();
-    for (const ChainKernel kernel : {ChainKernel::twoThreads, ChainKernel::paired}) {
-        SCOPED_TRACE(kernel == ChainKernel::paired ? "paired vector" : "two threads");
+    for (const ChainKernel kernel :
+         {ChainKernel::twoThreads, ChainKernel::paired, ChainKernel::measured}) {
+        SCOPED_TRACE(kernel == ChainKernel::paired       ? "paired vector"
+                     : kernel == ChainKernel::twoThreads ? "two threads"
+                                                         : "measured");
         std::size_t last = 0;
         const ChainProgress counting = [&last](std::size_t done) { last = done; };
         chains.progress = &counting;
@@ -108,15 +111,16 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
 }
 
 // The first long derivation with the measured kernel measures on its own first steps, in
-// rounds that switch between the kernels, then finishes on the faster: the bytes are those of
-// the whole chains, the kept ones only, and the choice it made is the process's from then on,
-// the same answer for every thread that asks. (Each test runs in a process of its own, so the
-// derivation here is the process's first.)
+// rounds that switch between the kernels and between the chains, then finishes on the faster
+// (the paired kernel carrying both chains until the second thread runs, where it helps): every
+// digest is that of the whole chains, wherever in those rounds it was made, and the choice it
+// made is the process's from then on, the same answer for every thread that asks. (Each test
+// runs in a process of its own, so the derivation here is the process's first.)
 TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) {
     const std::vector<std::uint8_t> key = keyBytes();
     const std::vector<std::uint8_t> startA(32, 0x04), startB(32, 0x05);
     constexpr std::size_t steps = 25'000;
-    constexpr std::size_t kept = 3;
+    constexpr std::size_t kept = steps;
     std::vector<std::uint8_t> outA(64 * kept + 1, 0xEE), outB(64 * kept + 1, 0xEE);
     TwoChains chains;
     chains.startA = startA;
@@ -170,9 +174,11 @@ TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) 
 
     // Later derivations take the choice and give the same bytes.
     std::fill(outA.begin(), outA.end(), 0xEE);
+    std::fill(outB.begin(), outB.end(), 0xEE);
     chains.progress = nullptr;
     deriveTwoChains(chains, ChainKernel::measured);
     EXPECT_EQ(toHex({outA.data(), 64 * kept}), expectA);
+    EXPECT_EQ(toHex({outB.data(), 64 * kept}), expectB);
 }
 
 TEST(ChainKernels, AskedForBeforeAnyDerivationTheChoiceIsMeasuredOnce) {
