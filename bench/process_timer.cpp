@@ -1,0 +1,136 @@
+// Times whole processes against the reference chain measured in the same run, for the
+// whole-process rows of make bench (scripts/bench-process):
+//   vextrel_process_timer RUNS [--stdin FILE] [--fresh-folder DIR] -- COMMAND [ARG ...]
+// Each of RUNS rounds measures one reference chain (250,000 bare SHA-512 steps) and then two at
+// once on two threads (the floor of a run that derives two streams side by side at that moment;
+// on a busy machine it climbs towards two chains), then starts COMMAND with posix_spawn, its
+// standard input from FILE (or empty), its output thrown away, and times it from the spawn to
+// its exit. The process is timed, not the way it is started: a shell's fork of itself costs
+// some 1.5 ms on a virtual machine and belongs to no program. A round sets the process against
+// chains measured moments before it on the same cores, so its ratio holds where times wander.
+// Prints "process-ms ratio-to-chain chain-ms ratio-to-pair", each the median over the rounds.
+// --fresh-folder removes DIR and makes it anew before each run, untimed.
+#include "vextrel/gearbox.h"
+#include "vextrel/sha512_chain.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void oneChain(std::uint8_t seed) {
+    std::array<std::uint8_t, 64> start{}, key{}, last{};
+    start.fill(seed);
+    key.fill(0x42);
+    vextrel::referenceChain(start, key, vextrel::kStreamSteps, last.data());
+}
+
+template <typename Run>
+double milliseconds(Run run) {
+    const auto t0 = Clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int usage() {
+    std::fputs("usage: vextrel_process_timer RUNS [--stdin FILE] [--fresh-folder DIR] -- COMMAND "
+               "[ARG ...]\n",
+               stderr);
+    return 2;
+}
+
+// One run of the command: milliseconds from its spawn to its exit, or a negative value if it
+// could not start or did not end with status 0.
+double timeProcess(const std::vector<char*>& argv, const char* input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int status = 0;
+    const auto t0 = Clock::now();
+    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const bool ended = rc == 0 && waitpid(child, &status, 0) == child;
+    const auto t1 = Clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        return usage();
+    }
+    const int runs = std::atoi(argv[1]);
+    const char* input = "/dev/null";
+    std::filesystem::path fresh;
+    int i = 2;
+    for (; i < argc && std::string(argv[i]) != "--"; ++i) {
+        const std::string option = argv[i];
+        if (option == "--stdin" && i + 1 < argc) {
+            input = argv[++i];
+        } else if (option == "--fresh-folder" && i + 1 < argc) {
+            fresh = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    if (runs < 1 || i + 1 >= argc) {
+        return usage();
+    }
+    std::vector<char*> command(argv + i + 1, argv + argc);
+    command.push_back(nullptr);
+
+    std::vector<double> process, ratio, chain, pairRatio;
+    for (int run = 0; run < runs; ++run) {
+        const double single = milliseconds([] { oneChain(0); });
+        const double pair = milliseconds([] {
+            std::thread other(oneChain, 1);
+            oneChain(2);
+            other.join();
+        });
+        if (!fresh.empty()) {
+            std::filesystem::remove_all(fresh);
+            std::filesystem::create_directories(fresh);
+        }
+        const double ms = timeProcess(command, input);
+        if (ms < 0) {
+            std::fprintf(stderr, "vextrel_process_timer: %s failed\n", command[0]);
+            return 1;
+        }
+        process.push_back(ms);
+        ratio.push_back(ms / single);
+        chain.push_back(single);
+        pairRatio.push_back(ms / pair);
+    }
+    std::printf("%.1f %.3f %.1f %.3f\n", median(process), median(ratio), median(chain),
+                median(pairRatio));
+    return 0;
+}
