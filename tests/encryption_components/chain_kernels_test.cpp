@@ -32,6 +32,22 @@ std::vector<std::uint8_t> wholeChain(const std::vector<std::uint8_t>& start, std
     return out;
 }
 
+// Two chains over the test key into outA and outB, every digest kept unless kept says less.
+TwoChains twoChains(const std::vector<std::uint8_t>& key, const std::vector<std::uint8_t>& startA,
+                    const std::vector<std::uint8_t>& startB, std::size_t steps,
+                    std::vector<std::uint8_t>& outA, std::vector<std::uint8_t>& outB,
+                    std::size_t kept = kAllDigests) {
+    TwoChains chains;
+    chains.startA = startA;
+    chains.startB = startB;
+    chains.hash = key;
+    chains.steps = steps;
+    chains.outA = outA.data();
+    chains.outB = outB.data();
+    chains.kept = kept;
+    return chains;
+}
+
 struct KeptCase {
     const char* name;
     std::size_t steps;
@@ -64,15 +80,7 @@ TEST_P(KeptDigests, AreTheStartOfTheWholeStreamForEveryKernel) {
         // One byte more on each side, to see that nothing is written past the kept bytes.
         std::vector<std::uint8_t> outA(length + 1, 0xEE), outB(length + 1, 0xEE);
         const std::vector<std::uint8_t> key = keyBytes();
-        TwoChains chains;
-        chains.startA = startA;
-        chains.startB = startB;
-        chains.hash = key;
-        chains.steps = c.steps;
-        chains.outA = outA.data();
-        chains.outB = outB.data();
-        chains.kept = c.kept;
-        deriveTwoChains(chains, kernel);
+        deriveTwoChains(twoChains(key, startA, startB, c.steps, outA, outB, c.kept), kernel);
         EXPECT_EQ(toHex({outA.data(), length}), expectA);
         EXPECT_EQ(toHex({outB.data(), length}), expectB);
         EXPECT_EQ(outA.back(), 0xEE);
@@ -85,13 +93,7 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
     const std::vector<std::uint8_t> startA(32, 0x02), startB(32, 0x03);
     constexpr std::size_t steps = 10'000;
     std::vector<std::uint8_t> outA(64 * steps), outB(64 * steps);
-    TwoChains chains;
-    chains.startA = startA;
-    chains.startB = startB;
-    chains.hash = key;
-    chains.steps = steps;
-    chains.outA = outA.data();
-    chains.outB = outB.data();
+    TwoChains chains = twoChains(key, startA, startB, steps, outA, outB);
     for (const ChainKernel kernel :
          {ChainKernel::twoThreads, ChainKernel::paired, ChainKernel::measured}) {
         SCOPED_TRACE(kernel == ChainKernel::paired       ? "paired vector"
@@ -110,6 +112,25 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
     }
 }
 
+// The choice as several threads at once and then this one ask for it: one answer, measured
+// once per process.
+const ChainKernelChoice& choiceAskedForFromSeveralThreads() {
+    std::vector<std::thread> askers;
+    std::array<const ChainKernelChoice*, 4> seen{};
+    for (auto& slot : seen) {
+        askers.emplace_back([&slot] { slot = &measuredChainKernel(); });
+    }
+    for (auto& asker : askers) {
+        asker.join();
+    }
+    const ChainKernelChoice& choice = measuredChainKernel();
+    for (const ChainKernelChoice* answer : seen) {
+        EXPECT_EQ(answer, &choice) << "measured once per process";
+    }
+    EXPECT_NE(choice.kernel, ChainKernel::measured);
+    return choice;
+}
+
 // The first long derivation with the measured kernel measures on its own first steps, in
 // rounds that switch between the kernels and between the chains, then finishes on the faster
 // (the paired kernel carrying both chains until the second thread runs, where it helps): every
@@ -122,14 +143,7 @@ TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) 
     constexpr std::size_t steps = 25'000;
     constexpr std::size_t kept = steps;
     std::vector<std::uint8_t> outA(64 * kept + 1, 0xEE), outB(64 * kept + 1, 0xEE);
-    TwoChains chains;
-    chains.startA = startA;
-    chains.startB = startB;
-    chains.hash = key;
-    chains.steps = steps;
-    chains.outA = outA.data();
-    chains.outB = outB.data();
-    chains.kept = kept;
+    TwoChains chains = twoChains(key, startA, startB, steps, outA, outB, kept);
     std::size_t reports = 0;
     std::size_t last = 0;
     const ChainProgress counting = [&](std::size_t done) {
@@ -149,19 +163,7 @@ TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) 
     EXPECT_EQ(last, 2 * steps);
     EXPECT_GT(reports, 2U);
 
-    std::vector<std::thread> askers;
-    std::array<const ChainKernelChoice*, 4> seen{};
-    for (auto& slot : seen) {
-        askers.emplace_back([&slot] { slot = &measuredChainKernel(); });
-    }
-    for (auto& asker : askers) {
-        asker.join();
-    }
-    const ChainKernelChoice& choice = measuredChainKernel();
-    EXPECT_NE(choice.kernel, ChainKernel::measured);
-    for (const ChainKernelChoice* answer : seen) {
-        EXPECT_EQ(answer, &choice) << "measured once per process";
-    }
+    const ChainKernelChoice& choice = choiceAskedForFromSeveralThreads();
     if (chainPairAvailable()) {
         EXPECT_GT(choice.steps, 0U);
         EXPECT_GT(choice.twoThreadsMicroseconds, 0);
@@ -182,19 +184,7 @@ TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) 
 }
 
 TEST(ChainKernels, AskedForBeforeAnyDerivationTheChoiceIsMeasuredOnce) {
-    std::vector<std::thread> askers;
-    std::array<const ChainKernelChoice*, 4> seen{};
-    for (auto& slot : seen) {
-        askers.emplace_back([&slot] { slot = &measuredChainKernel(); });
-    }
-    for (auto& asker : askers) {
-        asker.join();
-    }
-    const ChainKernelChoice& choice = measuredChainKernel();
-    for (const ChainKernelChoice* answer : seen) {
-        EXPECT_EQ(answer, &choice);
-    }
-    EXPECT_NE(choice.kernel, ChainKernel::measured);
+    const ChainKernelChoice& choice = choiceAskedForFromSeveralThreads();
     EXPECT_EQ(choice.pairedMicroseconds > 0, chainPairAvailable());
 }
 
