@@ -63,7 +63,9 @@ struct ChainKernelChoice {
 // own first steps, in a few alternating rounds, so the measurement costs next to nothing and
 // the rest of its chains already runs on the faster kernel. measuredChainKernel returns that
 // choice; called before any such derivation, it measures for a millisecond or two itself
-// (thread-safe), then returns the same answer for the life of the process.
+// (thread-safe), then returns the same answer for the life of the process. When the measured
+// choice is two threads, the paired kernel carries both chains until the second thread runs,
+// where it does more on one core than a scalar chain would alone.
 const ChainKernelChoice& measuredChainKernel();
 
 // The kernel that will run for `wanted`: measured becomes the measured choice, and paired
