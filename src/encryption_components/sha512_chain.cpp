@@ -158,6 +158,29 @@ void genericChain(const std::uint8_t* first, std::span<const std::uint8_t> key, 
     secureWipe(prev.data(), prev.size());
 }
 
+// The digests two chains have reached.
+struct ChainPairDigests {
+    std::array<std::uint8_t, kDigestSize> a{};
+    std::array<std::uint8_t, kDigestSize> b{};
+    ChainPairDigests() = default;
+    ChainPairDigests(const ChainPairDigests&) = delete;
+    ChainPairDigests& operator=(const ChainPairDigests&) = delete;
+    ~ChainPairDigests() {
+        secureWipe(a.data(), a.size());
+        secureWipe(b.data(), b.size());
+    }
+};
+
+// Step 1 of both chains, written out when it is kept.
+void firstSteps(const TwoChains& c, ChainPairDigests& d) {
+    digestOnce(c.startA, c.hash, d.a.data());
+    digestOnce(c.startB, c.hash, d.b.data());
+    if (c.steps - 1 < c.kept) {
+        storeReversedBytes(d.a.data(), c.outA + kDigestSize * (c.steps - 1));
+        storeReversedBytes(d.b.data(), c.outB + kDigestSize * (c.steps - 1));
+    }
+}
+
 } // namespace
 
 void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
@@ -197,18 +220,18 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
     if (steps == 0) {
         return true;
     }
-    std::array<std::uint8_t, kDigestSize> firstA{};
-    std::array<std::uint8_t, kDigestSize> firstB{};
-    const WipeOnExit wipeA{firstA.data(), firstA.size()};
-    const WipeOnExit wipeB{firstB.data(), firstB.size()};
-    digestOnce(startA, hash, firstA.data());
-    digestOnce(startB, hash, firstB.data());
-    if (steps - 1 < kept) {
-        storeReversedBytes(firstA.data(), outA + kDigestSize * (steps - 1));
-        storeReversedBytes(firstB.data(), outB + kDigestSize * (steps - 1));
-    }
-    detail::chainPairKernel(firstA.data(), firstB.data(), hash.data(), {2, steps, steps}, outA,
-                            outB, progress, kept);
+    TwoChains chains;
+    chains.startA = startA;
+    chains.startB = startB;
+    chains.hash = hash;
+    chains.steps = steps;
+    chains.outA = outA;
+    chains.outB = outB;
+    chains.kept = kept;
+    ChainPairDigests d;
+    firstSteps(chains, d);
+    detail::chainPairKernel(d.a.data(), d.b.data(), hash.data(), {2, steps, steps}, outA, outB,
+                            progress, kept);
     if (progress != nullptr) {
         (*progress)(steps);
     }
@@ -219,29 +242,6 @@ namespace {
 
 // Thrown inside the partner thread's chain when the calling thread's chain has stopped.
 struct PartnerStopped {};
-
-// The digests two chains have reached.
-struct ChainPairDigests {
-    std::array<std::uint8_t, kDigestSize> a{};
-    std::array<std::uint8_t, kDigestSize> b{};
-    ChainPairDigests() = default;
-    ChainPairDigests(const ChainPairDigests&) = delete;
-    ChainPairDigests& operator=(const ChainPairDigests&) = delete;
-    ~ChainPairDigests() {
-        secureWipe(a.data(), a.size());
-        secureWipe(b.data(), b.size());
-    }
-};
-
-// Step 1 of both chains, written out when it is kept.
-void firstSteps(const TwoChains& c, ChainPairDigests& d) {
-    digestOnce(c.startA, c.hash, d.a.data());
-    digestOnce(c.startB, c.hash, d.b.data());
-    if (c.steps - 1 < c.kept) {
-        storeReversedBytes(d.a.data(), c.outA + kDigestSize * (c.steps - 1));
-        storeReversedBytes(d.b.data(), c.outB + kDigestSize * (c.steps - 1));
-    }
-}
 
 // The second thread of two. It starts at once and spins until it is told from which step to
 // derive chain B, or to leave: on a virtual machine, waking a sleeping thread can keep it from
