@@ -16,24 +16,55 @@
 namespace vextrel {
 namespace {
 
-// Streams are 16 MB each and several are alive at once. On Linux, backing them with huge pages
-// saves thousands of page faults per stream, a few percent of a whole derivation.
 constexpr std::size_t kHugeThreshold = std::size_t{4} << 20;
 constexpr std::size_t kHugeAlignment = std::size_t{2} << 20;
+
+#if defined(__linux__)
+// Buffers from this size on get a mapping of their own in whole huge pages: streams, file
+// chunks and kept stream pieces. A first write to a 4 kB page costs a page fault, which on some
+// virtual machines takes over 10 us (a fresh 1 MiB buffer: 3-4 ms); one huge page costs about
+// as much as ten of them and covers 2 MiB. Where the system has no huge page to give, the
+// mapping falls back to small pages and costs what malloc's would.
+constexpr std::size_t kMappedFrom = std::size_t{256} << 10;
+
+std::size_t mappedLength(std::size_t size) {
+    return (size + kHugeAlignment - 1) & ~(kHugeAlignment - 1);
+}
+
+std::uint8_t* mapBytes(std::size_t size) {
+    const std::size_t length = mappedLength(size);
+    if (length < size || length + kHugeAlignment < length) {
+        throw std::bad_alloc();
+    }
+    // One huge page more than needed, to cut an aligned run of huge pages out of it.
+    void* raw = faults::injected(faults::Point::allocate) != 0
+                    ? MAP_FAILED
+                    : mmap(nullptr, length + kHugeAlignment, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + kHugeAlignment - 1) & ~(kHugeAlignment - 1);
+    const std::uintptr_t end = begin + length + kHugeAlignment;
+    if (aligned > begin) {
+        munmap(raw, aligned - begin);
+    }
+    if (end > aligned + length) {
+        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    }
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<std::uint8_t*>(aligned);
+}
+#endif
 
 std::uint8_t* allocateBytes(std::size_t size) {
     if (size == 0) {
         return nullptr;
     }
 #if defined(__linux__)
-    if (size >= kHugeThreshold) {
-        void* p = nullptr;
-        if (faults::injected(faults::Point::allocate) != 0 ||
-            posix_memalign(&p, kHugeAlignment, size) != 0) {
-            throw std::bad_alloc();
-        }
-        madvise(p, size, MADV_HUGEPAGE);
-        return static_cast<std::uint8_t*>(p);
+    if (size >= kMappedFrom) {
+        return mapBytes(size);
     }
 #endif
     void* p = faults::injected(faults::Point::allocate) != 0 ? nullptr : std::malloc(size);
@@ -41,6 +72,18 @@ std::uint8_t* allocateBytes(std::size_t size) {
         throw std::bad_alloc();
     }
     return static_cast<std::uint8_t*>(p);
+}
+
+// Gives back what allocateBytes(capacity) returned.
+void releaseBytes(std::uint8_t* data, std::size_t capacity) noexcept {
+#if defined(__linux__)
+    if (data != nullptr && capacity >= kMappedFrom) {
+        munmap(data, mappedLength(capacity));
+        return;
+    }
+#endif
+    (void)capacity;
+    std::free(data);
 }
 
 } // namespace
@@ -139,7 +182,7 @@ void SecureBytes::wipe() noexcept {
 
 void SecureBytes::clear() noexcept {
     wipe();
-    std::free(data_);
+    releaseBytes(data_, capacity_);
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
@@ -155,7 +198,7 @@ void SecureBytes::reserve(std::size_t capacity) {
     }
     std::memset(grown + size_, 0, capacity - size_);
     wipe();
-    std::free(data_);
+    releaseBytes(data_, capacity_);
     data_ = grown;
     capacity_ = capacity;
 }

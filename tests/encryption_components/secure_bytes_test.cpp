@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vextrel {
 namespace {
@@ -37,6 +38,42 @@ TEST(SecureBytes, GrowsKeepsContentsAndEmptiesWhenMovedFrom) {
     }
     moved.clear();
     EXPECT_TRUE(moved.empty());
+}
+
+// Large buffers live in mappings of their own: growing from a small buffer into one, from one
+// to a larger one and across the sizes where whole huge pages end, keeps every byte, and each
+// buffer is given back whole (a wrong length would take a neighbour's memory with it).
+TEST(SecureBytes, LargeBuffersGrowKeepTheirBytesAndAreGivenBackWhole) {
+    const std::size_t sizes[] = {
+        100 << 10, (256 << 10) - 1, 256 << 10, (2 << 20) - 1, 2 << 20, (2 << 20) + 1, 5 << 20,
+    };
+    const auto byteAt = [](std::size_t i) { return static_cast<std::uint8_t>(i * 131 + i / 4096); };
+    SecureBytes grown;
+    std::vector<SecureBytes> kept;
+    for (const std::size_t size : sizes) {
+        const std::size_t old = grown.size();
+        grown.resize(size);
+        for (std::size_t i = 0; i < old; ++i) {
+            ASSERT_EQ(grown[i], byteAt(i)) << "byte " << i << " after growing to " << size;
+        }
+        for (std::size_t i = old; i < size; ++i) {
+            ASSERT_EQ(grown[i], 0) << "byte " << i << " after growing to " << size;
+            grown[i] = byteAt(i);
+        }
+        SecureBytes fresh = SecureBytes::uninitialized(size);
+        std::fill(fresh.begin(), fresh.end(), std::uint8_t{0x5a});
+        kept.push_back(std::move(fresh));
+    }
+    const SecureBytes copy = grown;
+    for (const SecureBytes& k : kept) {
+        EXPECT_TRUE(std::all_of(k.begin(), k.end(), [](std::uint8_t v) { return v == 0x5a; }));
+    }
+    kept.clear();
+    ASSERT_EQ(copy.size(), grown.size());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), grown.begin()));
+    grown.resize(1000);
+    grown.clear();
+    EXPECT_TRUE(grown.empty());
 }
 
 bool allZero(std::span<const char> bytes) {
