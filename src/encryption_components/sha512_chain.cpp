@@ -240,20 +240,33 @@ bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
 
 namespace {
 
-// Thrown inside the partner thread's chain when the calling thread's chain has stopped.
-struct PartnerStopped {};
+// Steps a thread derives of one chain before it looks at the other thread again.
+constexpr std::size_t kSegmentSteps = 256;
 
-// The second thread of two. It starts at once and spins until it is told from which step to
-// derive chain B, or to leave: on a virtual machine, waking a sleeping thread can keep it from
-// its core for milliseconds, and it is told within a few; a longer wait sleeps after all. The
-// calling thread's reports read how far B has come, and a failure there stops B.
+inline void spinPause() {
+#if VEXTREL_STREAM_STORES
+    _mm_pause();
+#endif
+}
+
+// The second thread of two. It starts at once and spins until it is told from which step the
+// two chains go on, or to leave: on a virtual machine, waking a sleeping thread can keep it
+// from its core for milliseconds, and it is told within a few; a longer wait sleeps after all.
+//
+// Each thread derives one chain, a segment at a time, and the two trade chains once, when the
+// steps both have done together reach one chain's length. The cores of a virtual machine often
+// run at different speeds for long stretches (here one ran a chain in 70 ms, the other in
+// 85 ms): without the trade the pair takes the slower core's time; with it each chain runs
+// about half its length on each core and both end together, at the mean of the two speeds.
+// On equal cores the trade costs a wait of at most one segment of the other thread.
 class Partner {
 public:
     Partner(const TwoChains& c, ChainPairDigests& d)
-        : chains_(c), digests_(d), thread_([this] { run(); }) {}
+        : chains_(c), lanes_{Lane{d.a.data(), c.outA}, Lane{d.b.data(), c.outB}},
+          thread_([this] { run(); }) {}
     Partner(const Partner&) = delete;
     Partner& operator=(const Partner&) = delete;
-    // Stops chain B if the calling thread failed before finish().
+    // Stops the partner's chain if the calling thread failed before the end.
     ~Partner() {
         if (!finished_) {
             stop();
@@ -261,15 +274,29 @@ public:
     }
 
     bool started() const { return started_.load(std::memory_order_acquire); }
-    std::size_t stepsOfB() const { return stepsOfB_.load(std::memory_order_relaxed); }
 
-    void deriveSecondChainFrom(std::size_t from) {
-        from_ = from;
-        stepsOfB_.store(from - 1, std::memory_order_relaxed);
-        give(deriveB);
-    }
-    // Waits for chain B.
-    void finish() {
+    // Steps from..steps of both chains, chain A starting here and chain B on the partner;
+    // returns when both are done. Reports the steps of both chains together every few
+    // thousand; a report that throws leaves, and the destructor then stops the partner.
+    void deriveBothFrom(std::size_t from) {
+        for (Lane& lane : lanes_) {
+            lane.done.store(from - 1, std::memory_order_relaxed);
+        }
+        tradeAt_ = chains_.steps + from - 1;
+        give(derive);
+        std::size_t reported = 2 * (from - 1);
+        int mine = 0;
+        while (!complete(mine)) {
+            advance(mine);
+            const std::size_t both = stepsOfBoth();
+            if (chains_.progress != nullptr && both - reported >= 2 * kProgressEvery) {
+                reported = both;
+                (*chains_.progress)(both);
+            }
+            if (both >= tradeAt_ && !complete(mine) && askForTrade()) {
+                mine = 1 - mine;
+            }
+        }
         thread_.join();
         finished_ = true;
     }
@@ -277,11 +304,49 @@ public:
     void stop() {
         abandon_.store(true, std::memory_order_relaxed);
         give(leave);
-        finish();
+        thread_.join();
+        finished_ = true;
     }
 
 private:
-    enum Order : int { pending, deriveB, leave };
+    enum Order : int { pending, derive, leave };
+    enum Trade : int { open, asked, traded, closed };
+
+    // One chain as the threads hand it on: its digest and the last step it has done.
+    struct Lane {
+        Lane(std::uint8_t* d, std::uint8_t* o) : digest(d), out(o) {}
+        std::uint8_t* digest;
+        std::uint8_t* out;
+        std::atomic<std::size_t> done{0};
+    };
+
+    bool complete(int lane) const {
+        return lanes_[lane].done.load(std::memory_order_relaxed) == chains_.steps;
+    }
+    std::size_t stepsOfBoth() const {
+        return lanes_[0].done.load(std::memory_order_relaxed) +
+               lanes_[1].done.load(std::memory_order_relaxed);
+    }
+    void advance(int lane) {
+        Lane& l = lanes_[lane];
+        const std::size_t next = l.done.load(std::memory_order_relaxed) + 1;
+        const std::size_t to = std::min(chains_.steps, next + kSegmentSteps - 1);
+        scalarSteps(l.digest, chains_.hash.data(), {next, to, chains_.steps}, l.out, nullptr,
+                    chains_.kept);
+        l.done.store(to, std::memory_order_relaxed);
+    }
+    // The calling thread's side of the trade: asks, then waits for the partner to reach the
+    // end of its segment. False when the partner has already finished and left.
+    bool askForTrade() {
+        int expected = open;
+        if (!trade_.compare_exchange_strong(expected, asked, std::memory_order_acq_rel)) {
+            return false;
+        }
+        while (trade_.load(std::memory_order_acquire) == asked) {
+            spinPause();
+        }
+        return true;
+    }
 
     void give(Order order) {
         order_.store(order, std::memory_order_release);
@@ -297,56 +362,49 @@ private:
             if (spins % 1024 == 0 && std::chrono::steady_clock::now() > sleepAfter) {
                 order_.wait(pending, std::memory_order_acquire);
             }
-#if VEXTREL_STREAM_STORES
-            _mm_pause();
-#endif
+            spinPause();
         }
     }
     void run() {
         started_.store(true, std::memory_order_release);
-        if (await() != deriveB) {
+        if (await() != derive) {
             return;
         }
-        const ChainProgress onB = [this](std::size_t done) {
-            stepsOfB_.store(done, std::memory_order_relaxed);
-            if (abandon_.load(std::memory_order_relaxed)) {
-                throw PartnerStopped{};
+        int mine = 1;
+        while (!abandon_.load(std::memory_order_relaxed)) {
+            if (trade_.load(std::memory_order_acquire) == asked) {
+                mine = 1 - mine;
+                trade_.store(traded, std::memory_order_release);
+            } else if (!complete(mine)) {
+                advance(mine);
+            } else {
+                // Done, unless the calling thread asked for a trade meanwhile: then the
+                // chain it hands over is taken on next time round.
+                int expected = open;
+                if (trade_.compare_exchange_strong(expected, closed, std::memory_order_acq_rel) ||
+                    expected != asked) {
+                    return;
+                }
             }
-        };
-        const TwoChains& c = chains_;
-        try {
-            scalarSteps(digests_.b.data(), c.hash.data(), {from_, c.steps, c.steps}, c.outB, &onB,
-                        c.kept);
-            stepsOfB_.store(c.steps, std::memory_order_relaxed);
-        } catch (const PartnerStopped&) {
-            // The calling thread failed and stops chain B.
         }
     }
 
     const TwoChains& chains_;
-    ChainPairDigests& digests_;
-    std::size_t from_ = 0;
+    std::array<Lane, 2> lanes_;
+    std::size_t tradeAt_ = 0;
     std::atomic<int> order_{pending};
+    std::atomic<int> trade_{open};
     std::atomic<bool> started_{false};
     std::atomic<bool> abandon_{false};
-    std::atomic<std::size_t> stepsOfB_{0};
     bool finished_ = false;
     // Last, so that the thread starts once everything above is set.
     PartnerThread thread_;
 };
 
-// Steps from..steps of chain A on the calling thread while the partner derives chain B from
-// the same step; returns when both are done. If A stops, the partner's destructor stops B.
-void besidePartner(const TwoChains& c, ChainPairDigests& d, std::size_t from, Partner& partner) {
-    partner.deriveSecondChainFrom(from);
-    const ChainProgress onA = [&](std::size_t done) { (*c.progress)(done + partner.stepsOfB()); };
-    scalarSteps(d.a.data(), c.hash.data(), {from, c.steps, c.steps}, c.outA,
-                c.progress ? &onA : nullptr, c.kept);
-    if (c.progress != nullptr) {
-        onA(c.steps);
-    }
-    partner.finish();
-    // The calling thread's chain may finish first; the last report counts both whole.
+// Steps from..steps of both chains, on the calling thread and the partner; returns when both
+// are done. If a report stops the calling thread, the partner's destructor stops the other.
+void besidePartner(const TwoChains& c, std::size_t from, Partner& partner) {
+    partner.deriveBothFrom(from);
     if (c.progress != nullptr) {
         (*c.progress)(2 * c.steps);
     }
@@ -382,7 +440,7 @@ void twoThreadsFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from,
     if (pairedWhileStarting) {
         from = pairedUntilPartnerRuns(c, d, from, partner);
     }
-    besidePartner(c, d, from, partner);
+    besidePartner(c, from, partner);
 }
 
 // Steps from..steps of both chains with the paired kernel, on the calling thread.
@@ -560,7 +618,7 @@ void deriveWhileMeasuring(const TwoChains& c) {
     if (pairedWhileStarting(choice)) {
         from = pairedUntilPartnerRuns(c, d, from, partner);
     }
-    besidePartner(c, d, from, partner);
+    besidePartner(c, from, partner);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -109,6 +111,42 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
         const ChainProgress stop = [](std::size_t) { throw Stop{}; };
         chains.progress = &stop;
         EXPECT_THROW(deriveTwoChains(chains, kernel), Stop);
+    }
+}
+
+// On two threads the chains change hands once, half way in sum, so that unequal cores share
+// both. A report that holds the calling thread makes its core the slow one: a short hold puts
+// the partner ahead when the trade comes, a long one lets the partner finish its chain before
+// any trade is asked for. Every digest is still that of the whole chains, and the reports
+// never go back.
+TEST(ChainKernels, TwoThreadsTradeChainsHalfWayWhicheverThreadIsSlower) {
+    const std::vector<std::uint8_t> key = keyBytes();
+    const std::vector<std::uint8_t> startA(32, 0x04), startB(40, 0x05);
+    constexpr std::size_t steps = 30'000;
+    const auto expectA = toHex(wholeChain(startA, steps));
+    const auto expectB = toHex(wholeChain(startB, steps));
+    struct Hold {
+        const char* name;
+        std::chrono::milliseconds perReport;
+    };
+    for (const Hold hold : {Hold{"no hold", std::chrono::milliseconds(0)},
+                            Hold{"a short hold", std::chrono::milliseconds(1)},
+                            Hold{"a long hold", std::chrono::milliseconds(100)}}) {
+        SCOPED_TRACE(hold.name);
+        std::vector<std::uint8_t> outA(64 * steps), outB(64 * steps);
+        TwoChains chains = twoChains(key, startA, startB, steps, outA, outB);
+        std::vector<std::size_t> reports;
+        const ChainProgress holding = [&](std::size_t done) {
+            reports.push_back(done);
+            std::this_thread::sleep_for(hold.perReport);
+        };
+        chains.progress = &holding;
+        deriveTwoChains(chains, ChainKernel::twoThreads);
+        EXPECT_EQ(toHex(outA), expectA);
+        EXPECT_EQ(toHex(outB), expectB);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_EQ(reports.back(), 2 * steps);
     }
 }
 
