@@ -43,8 +43,8 @@ public:
             }
             std::printf("\n");
         }
-        std::printf("x chain: time divided by one reference chain of 250,000 SHA-512 steps "
-                    "(%.2f ms in this run)\n",
+        std::printf("x chain: time divided by one reference chain of 250,000 SHA-512 steps, the "
+                    "mean of one on each core (%.2f ms in this run)\n",
                     referenceMs_);
     }
 

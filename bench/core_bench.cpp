@@ -1,29 +1,38 @@
 // Every figure is printed beside the reference measured in the same run: one bare chain of
-// 250,000 SHA-512 steps done the fastest way available. Ratios hold on a noisy machine where
+// 250,000 SHA-512 steps done the fastest way available, on each core in turn and averaged
+// (core_reference.h). Ratios hold on a noisy machine where
 // absolute times do not.
+#include "core_reference.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/sha512_chain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 namespace vextrel {
 namespace {
 
+// Each iteration: one chain on each core; its time is their mean, and the fastest and the
+// slowest core's are counters beside it.
 void referenceChain(benchmark::State& state) {
-    std::array<std::uint8_t, 64> start{}, key{}, last{};
-    key.fill(0x42);
+    double fastest = 1e9;
+    double slowest = 0;
     for (auto _ : state) {
-        vextrel::referenceChain(start, key, kStreamSteps, last.data());
-        benchmark::DoNotOptimize(last);
+        const bench::CoreReference cores = bench::referenceOnEachCore();
+        state.SetIterationTime(cores.mean);
+        fastest = std::min(fastest, cores.fastest);
+        slowest = std::max(slowest, cores.slowest);
     }
+    state.counters["fast_core_ms"] = fastest * 1e3;
+    state.counters["slow_core_ms"] = slowest * 1e3;
 }
 BENCHMARK(referenceChain)
     ->Name("reference/chain_250000")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 void streamDerivation(benchmark::State& state) {
     Gearbox g;

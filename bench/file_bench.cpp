@@ -6,6 +6,7 @@
 //
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
 #include "chain_kernel_name.h"
+#include "core_reference.h"
 #include "file_format.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/sha512_chain.h"
@@ -33,19 +34,7 @@ constexpr std::uint64_t kGenerationBytes = kStreamLength - kRenewalSeedSize;
 constexpr std::size_t kSmallFiles = 12;
 
 double referenceSeconds() {
-    static const double seconds = [] {
-        std::array<std::uint8_t, 64> start{}, key{}, last{};
-        key.fill(0x42);
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            referenceChain(start, key, kStreamSteps, last.data());
-            benchmark::DoNotOptimize(last);
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
-    }();
+    static const double seconds = bench::referenceOnEachCore(3).mean;
     return seconds;
 }
 

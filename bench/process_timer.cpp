@@ -1,15 +1,17 @@
 // Times whole processes against the reference chain measured in the same run, for the
 // whole-process rows of make bench (scripts/bench-process):
 //   vextrel_process_timer RUNS [--stdin FILE] [--fresh-folder DIR] -- COMMAND [ARG ...]
-// Each of RUNS rounds measures one reference chain (250,000 bare SHA-512 steps) and then two at
-// once on two threads (the floor of a run that derives two streams side by side at that moment;
-// on a busy machine it climbs towards two chains), then starts COMMAND with posix_spawn, its
-// standard input from FILE (or empty), its output thrown away, and times it from the spawn to
-// its exit. The process is timed, not the way it is started: a shell's fork of itself costs
-// some 1.5 ms on a virtual machine and belongs to no program. A round sets the process against
-// chains measured moments before it on the same cores, so its ratio holds where times wander.
-// Prints "process-ms ratio-to-chain chain-ms ratio-to-pair", each the median over the rounds.
+// Each of RUNS rounds measures the reference chain (250,000 bare SHA-512 steps) on each core in
+// turn, the mean of which is "one chain" (core_reference.h), and then two at once on two threads
+// (the floor of a run that derives two streams side by side at that moment; on a busy machine it
+// climbs towards two chains), then starts COMMAND with posix_spawn, its standard input from FILE
+// (or empty), its output thrown away, and times it from the spawn to its exit. The process is
+// timed, not the way it is started: a shell's fork of itself costs some 1.5 ms on a virtual machine
+// and belongs to no program. A round sets the process against chains measured moments before it on
+// the same cores, so its ratio holds where times wander. Prints "process-ms ratio-to-chain chain-ms
+// ratio-to-pair fastest-core-ms slowest-core-ms", each the median over the rounds.
 // --fresh-folder removes DIR and makes it anew before each run, untimed.
+#include "core_reference.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/sha512_chain.h"
 
@@ -108,9 +110,12 @@ int main(int argc, char** argv) {
     std::vector<char*> command(argv + i + 1, argv + argc);
     command.push_back(nullptr);
 
-    std::vector<double> process, ratio, chain, pairRatio;
+    std::vector<double> process, ratio, chain, pairRatio, fastest, slowest;
     for (int run = 0; run < runs; ++run) {
-        const double single = milliseconds([] { oneChain(0); });
+        const vextrel::bench::CoreReference cores = vextrel::bench::referenceOnEachCore();
+        const double single = cores.mean * 1e3;
+        fastest.push_back(cores.fastest * 1e3);
+        slowest.push_back(cores.slowest * 1e3);
         const double pair = milliseconds([] {
             std::thread other(oneChain, 1);
             oneChain(2);
@@ -130,7 +135,7 @@ int main(int argc, char** argv) {
         chain.push_back(single);
         pairRatio.push_back(ms / pair);
     }
-    std::printf("%.1f %.3f %.1f %.3f\n", median(process), median(ratio), median(chain),
-                median(pairRatio));
+    std::printf("%.1f %.3f %.1f %.3f %.1f %.1f\n", median(process), median(ratio), median(chain),
+                median(pairRatio), median(fastest), median(slowest));
     return 0;
 }

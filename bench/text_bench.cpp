@@ -1,11 +1,13 @@
 // The text engine's figures, each as a ratio to one reference chain (250,000 bare SHA-512
-// steps) measured in the same benchmark just before it: an entry derives two streams, but on
+// steps, on each core in turn and averaged: core_reference.h) measured in the same benchmark
+// just before it: an entry derives two streams, but on
 // two threads at once, so its floor is one chain and its goal is a small factor above it.
 // Times are the best of the iterations, the figure least disturbed by a busy machine.
 // x_pair compares with two reference chains run at the same time on two threads, which is the
 // floor on this machine at this moment: when another process holds a core, x_ref climbs
 // towards 2 while x_pair shows what the engine itself adds.
 #include "base64.h"
+#include "core_reference.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
@@ -73,7 +75,8 @@ void textEntry(benchmark::State& state, double goal) {
         TextArguments arguments{benchHash(), plain};
         input = engine.textEncryptor(arguments).at(1);
     }
-    const double reference = bestSeconds(oneReferenceChain);
+    const bench::CoreReference cores = bench::referenceOnEachCore(3);
+    const double reference = cores.mean;
     const double pair = bestSeconds([] {
         std::thread other(oneReferenceChain);
         oneReferenceChain();
@@ -95,6 +98,8 @@ void textEntry(benchmark::State& state, double goal) {
         best = std::min(best, seconds);
     }
     state.counters["ref_ms"] = reference * 1e3;
+    state.counters["ref_fast_ms"] = cores.fastest * 1e3;
+    state.counters["ref_slow_ms"] = cores.slowest * 1e3;
     state.counters["best_ms"] = best * 1e3;
     state.counters["x_ref"] = best / reference;
     state.counters["x_pair"] = best / pair;
