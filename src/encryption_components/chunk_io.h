@@ -30,6 +30,8 @@ public:
     // The next chunk, empty once the length is reached. spare, if given, is a buffer the caller
     // is done with; the chunk after this one is read into it.
     SecureBytes next(SecureBytes spare = {});
+    // No chunk is left after the one next() gave last.
+    bool exhausted() const { return !pending_.valid(); }
 
 private:
     void launch(SecureBytes buffer);

@@ -199,10 +199,14 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
             lengthReached = plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
             throwIfStopped();
         }
-        SecureBytes spare = writer.submit(std::move(chunk), start, i - start);
-        if (lengthReached) {
+        if (lengthReached || reader.exhausted()) {
+            // The last chunk is written on this thread: nothing is left to do beside its write,
+            // and starting a thread for it costs a small file more than the write.
+            writer.drain();
+            output.write(chunk.span().subspan(start, i - start));
             break;
         }
+        SecureBytes spare = writer.submit(std::move(chunk), start, i - start);
         chunk = reader.next(std::move(spare));
         if (chunk.empty()) {
             break;

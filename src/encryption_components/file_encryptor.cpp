@@ -125,6 +125,13 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
             firstChunk = false;
         }
         const std::size_t size = chunk.size();
+        if (reader.exhausted()) {
+            // The last chunk is written on this thread: nothing is left to do beside its write,
+            // and starting a thread for it costs a small file more than the write.
+            writer.drain();
+            output.write(chunk.span());
+            break;
+        }
         SecureBytes spare = writer.submit(std::move(chunk), 0, size);
         chunk = reader.next(std::move(spare));
     }

@@ -242,6 +242,12 @@ namespace {
 
 // Steps a thread derives of one chain before it looks at the other thread again.
 constexpr std::size_t kSegmentSteps = 256;
+// The two threads trade chains when one chain has fallen this many steps behind the other and
+// its thread has done clearly fewer steps than the other since the last trade (by the margin),
+// over at least the settling steps each: then its core is the slower one for now.
+constexpr std::size_t kTradeGap = 2048;
+constexpr std::size_t kTradeMargin = 2 * kSegmentSteps;
+constexpr std::size_t kTradeSettling = 4 * kSegmentSteps;
 
 inline void spinPause() {
 #if VEXTREL_STREAM_STORES
@@ -253,12 +259,13 @@ inline void spinPause() {
 // two chains go on, or to leave: on a virtual machine, waking a sleeping thread can keep it
 // from its core for milliseconds, and it is told within a few; a longer wait sleeps after all.
 //
-// Each thread derives one chain, a segment at a time, and the two trade chains once, when the
-// steps both have done together reach one chain's length. The cores of a virtual machine often
-// run at different speeds for long stretches (here one ran a chain in 70 ms, the other in
-// 85 ms): without the trade the pair takes the slower core's time; with it each chain runs
-// about half its length on each core and both end together, at the mean of the two speeds.
-// On equal cores the trade costs a wait of at most one segment of the other thread.
+// Each thread derives one chain, a segment at a time, and the two trade chains whenever the
+// chain behind is on the slower core. The cores of a virtual machine often run at different
+// speeds, for stretches of seconds or of milliseconds (here one ran a chain in 70 ms, the other
+// in 85 to 95 ms, and which was slower changed within a run): without trades the pair takes the
+// slower core's time; with them both chains keep within a few thousand steps of each other and
+// end together, at the mean of the two speeds. On equal cores no trade is asked for; a trade
+// costs the calling thread a wait of at most one segment of the other.
 class Partner {
 public:
     Partner(const TwoChains& c, ChainPairDigests& d)
@@ -282,10 +289,12 @@ public:
         for (Lane& lane : lanes_) {
             lane.done.store(from - 1, std::memory_order_relaxed);
         }
-        tradeAt_ = chains_.steps + from - 1;
         give(derive);
         std::size_t reported = 2 * (from - 1);
         int mine = 0;
+        // Where each thread's chain stood at the last trade.
+        std::size_t mineAtTrade = from - 1;
+        std::size_t otherAtTrade = from - 1;
         while (!complete(mine)) {
             advance(mine);
             const std::size_t both = stepsOfBoth();
@@ -293,8 +302,13 @@ public:
                 reported = both;
                 (*chains_.progress)(both);
             }
-            if (both >= tradeAt_ && !complete(mine) && askForTrade()) {
+            const std::size_t a = lanes_[mine].done.load(std::memory_order_relaxed);
+            const std::size_t b = lanes_[1 - mine].done.load(std::memory_order_relaxed);
+            if (a < chains_.steps && b < chains_.steps &&
+                behindOnSlowerCore(a, b, a - mineAtTrade, b - otherAtTrade) && askForTrade()) {
                 mine = 1 - mine;
+                mineAtTrade = lanes_[mine].done.load(std::memory_order_relaxed);
+                otherAtTrade = lanes_[1 - mine].done.load(std::memory_order_relaxed);
             }
         }
         thread_.join();
@@ -320,6 +334,21 @@ private:
         std::atomic<std::size_t> done{0};
     };
 
+    // Chains at steps a (this thread's) and b, each thread having done the given steps since
+    // the last trade: is the chain behind on the thread that has been slower?
+    static bool behindOnSlowerCore(std::size_t a, std::size_t b, std::size_t mineSince,
+                                   std::size_t otherSince) {
+        if (mineSince < kTradeSettling || otherSince < kTradeSettling) {
+            return false;
+        }
+        if (a + kTradeGap <= b) {
+            return mineSince + kTradeMargin <= otherSince;
+        }
+        if (b + kTradeGap <= a) {
+            return otherSince + kTradeMargin <= mineSince;
+        }
+        return false;
+    }
     bool complete(int lane) const {
         return lanes_[lane].done.load(std::memory_order_relaxed) == chains_.steps;
     }
@@ -335,8 +364,9 @@ private:
                     chains_.kept);
         l.done.store(to, std::memory_order_relaxed);
     }
-    // The calling thread's side of the trade: asks, then waits for the partner to reach the
-    // end of its segment. False when the partner has already finished and left.
+    // The calling thread's side of a trade: asks, waits for the partner to reach the end of
+    // its segment and take this thread's chain, and opens the way for the next trade. False
+    // when the partner has already finished and left.
     bool askForTrade() {
         int expected = open;
         if (!trade_.compare_exchange_strong(expected, asked, std::memory_order_acq_rel)) {
@@ -345,6 +375,7 @@ private:
         while (trade_.load(std::memory_order_acquire) == asked) {
             spinPause();
         }
+        trade_.store(open, std::memory_order_release);
         return true;
     }
 
@@ -379,11 +410,14 @@ private:
                 advance(mine);
             } else {
                 // Done, unless the calling thread asked for a trade meanwhile: then the
-                // chain it hands over is taken on next time round.
+                // chain it hands over is taken on next time round. Right after a trade the
+                // calling thread is about to open the way again; that is waited for.
                 int expected = open;
-                if (trade_.compare_exchange_strong(expected, closed, std::memory_order_acq_rel) ||
-                    expected != asked) {
+                if (trade_.compare_exchange_strong(expected, closed, std::memory_order_acq_rel)) {
                     return;
+                }
+                if (expected == traded) {
+                    spinPause();
                 }
             }
         }
@@ -391,7 +425,6 @@ private:
 
     const TwoChains& chains_;
     std::array<Lane, 2> lanes_;
-    std::size_t tradeAt_ = 0;
     std::atomic<int> order_{pending};
     std::atomic<int> trade_{open};
     std::atomic<bool> started_{false};

@@ -19,7 +19,7 @@ StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
                                      std::string_view messageSeed, Direction direction,
                                      std::size_t steps, ChainKernel kernel,
                                      std::uint64_t positionsBound)
-    : passwordHash_(passwordHash), steps_(steps), kernel_(resolveChainKernel(kernel)),
+    : passwordHash_(passwordHash), steps_(steps), kernel_(kernel),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
@@ -31,6 +31,9 @@ StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
         how.streamBytes = kRenewalSeedSize + static_cast<std::size_t>(positionsBound);
     }
     MessageKeys keys = deriveMessageKeys(passwordHash_.span(), messageSeed, direction, how);
+    // The measured kernel is resolved only now: the first derivation of a process measures
+    // on its own steps, where resolving first would have measured apart, before it.
+    kernel_ = resolveChainKernel(kernel);
     current_.xorStream = std::move(keys.xorStream);
     current_.selectorStream = std::move(keys.selectorStream);
     tables_ = std::move(keys.tables);

@@ -114,12 +114,12 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
     }
 }
 
-// On two threads the chains change hands once, half way in sum, so that unequal cores share
-// both. A report that holds the calling thread makes its core the slow one: a short hold puts
-// the partner ahead when the trade comes, a long one lets the partner finish its chain before
+// On two threads the chains change threads whenever the one behind is on the slower core. A
+// report that holds the calling thread makes its core the slow one: short holds make the
+// threads trade chains again and again, a long one lets the partner finish its chain before
 // any trade is asked for. Every digest is still that of the whole chains, and the reports
 // never go back.
-TEST(ChainKernels, TwoThreadsTradeChainsHalfWayWhicheverThreadIsSlower) {
+TEST(ChainKernels, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
     const std::vector<std::uint8_t> key = keyBytes();
     const std::vector<std::uint8_t> startA(32, 0x04), startB(40, 0x05);
     constexpr std::size_t steps = 30'000;
