@@ -2,6 +2,7 @@
 // the same decryption with every plain byte dropped.
 #include "check_chain.h"
 #include "chunk_io.h"
+#include "chunk_pass.h"
 #include "file_format.h"
 #include "input_file.h"
 #include "result_lines.h"
@@ -175,30 +176,45 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     bool lengthReached = false;
     for (;;) {
         const std::size_t start = i;
-        while (i < chunk.size() && !lengthReached) {
-            std::size_t run = chunk.size() - i;
-            if (chain.openBlockSize() < options_.checkBlockSize) {
-                run = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(run, options_.checkBlockSize - chain.openBlockSize()));
-            }
-            if (plainLength > 0) {
-                run = static_cast<std::size_t>(std::min<std::uint64_t>(
-                    run, static_cast<std::uint64_t>(plainLength) - bodyDone));
-            }
+        // The body bytes of this chunk: up to the stored length where it ends here.
+        std::size_t end = chunk.size();
+        if (plainLength > 0) {
+            end = static_cast<std::size_t>(std::min<std::uint64_t>(
+                end, i + (static_cast<std::uint64_t>(plainLength) - bodyDone)));
+        }
+        const std::size_t count = end - start;
+        if (count >= kPassBesideCheckFrom && streams.lastGeneration() &&
+            streams.within(position, count)) {
+            // Nothing is derived in the background: the other core takes part of the pass.
+            const std::uint64_t first = position;
+            const ChunkWork check = [&](std::size_t from, std::size_t to) {
+                absorbBody(chain, chunk.data() + start + from, to - from, options_.checkBlockSize,
+                           plainLength, bodyDone);
+            };
+            const ChunkWork decipher = [&](std::size_t from, std::size_t to) {
+                streams.decipherWithin(chunk.data() + start + from, to - from, first + from);
+            };
+            passBesideCheck(count, false, check, decipher, [&](std::size_t done) {
+                if (progress != nullptr) {
+                    progress->advance(done);
+                }
+                throwIfStopped();
+            });
+            position += count;
+            i = end;
+        }
+        while (i < end) {
+            const std::size_t run = std::min(end - i, kSerialRun);
             streams.decipher(chunk.data() + i, run, position);
-            chain.absorb(chunk.data() + i, run);
+            absorbBody(chain, chunk.data() + i, run, options_.checkBlockSize, plainLength,
+                       bodyDone);
             i += run;
-            bodyDone += run;
-            if (chain.openBlockSize() == options_.checkBlockSize &&
-                checkBlockCloses(plainLength, bodyDone)) {
-                chain.closeBlock();
-            }
             if (progress != nullptr) {
                 progress->advance(run);
             }
-            lengthReached = plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
             throwIfStopped();
         }
+        lengthReached = plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
         if (lengthReached || reader.exhausted()) {
             // The last chunk is written on this thread: nothing is left to do beside its write,
             // and starting a thread for it costs a small file more than the write.

@@ -1,6 +1,7 @@
 // chunkEncryptor: one input file into one new .vextrel file, chunk by chunk.
 #include "check_chain.h"
 #include "chunk_io.h"
+#include "chunk_pass.h"
 #include "file_format.h"
 #include "input_file.h"
 #include "result_lines.h"
@@ -100,24 +101,36 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     std::uint64_t bodyDone = 0;
     bool firstChunk = true;
     while (!chunk.empty()) {
-        for (std::size_t i = 0; i < chunk.size();) {
-            std::size_t run = chunk.size() - i;
-            if (chain.openBlockSize() < options_.checkBlockSize) {
-                run = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(run, options_.checkBlockSize - chain.openBlockSize()));
+        if (chunk.size() >= kPassBesideCheckFrom && streams.lastGeneration() &&
+            streams.within(position, chunk.size())) {
+            // Nothing is derived in the background: the other core takes part of the pass.
+            const std::uint64_t start = position;
+            const ChunkWork check = [&](std::size_t from, std::size_t to) {
+                absorbBody(chain, chunk.data() + from, to - from, options_.checkBlockSize,
+                           storedLength, bodyDone);
+            };
+            const ChunkWork encipher = [&](std::size_t from, std::size_t to) {
+                streams.encipherWithin(chunk.data() + from, to - from, start + from);
+            };
+            passBesideCheck(chunk.size(), true, check, encipher, [&](std::size_t done) {
+                if (progress != nullptr) {
+                    progress->advance(done);
+                }
+                throwIfStopped();
+            });
+            position += chunk.size();
+        } else {
+            for (std::size_t i = 0; i < chunk.size();) {
+                const std::size_t run = std::min(chunk.size() - i, kSerialRun);
+                absorbBody(chain, chunk.data() + i, run, options_.checkBlockSize, storedLength,
+                           bodyDone);
+                streams.encipher(chunk.data() + i, run, position);
+                i += run;
+                if (progress != nullptr) {
+                    progress->advance(run);
+                }
+                throwIfStopped();
             }
-            chain.absorb(chunk.data() + i, run);
-            streams.encipher(chunk.data() + i, run, position);
-            i += run;
-            bodyDone += run;
-            if (chain.openBlockSize() == options_.checkBlockSize &&
-                checkBlockCloses(storedLength, bodyDone)) {
-                chain.closeBlock();
-            }
-            if (progress != nullptr) {
-                progress->advance(run);
-            }
-            throwIfStopped();
         }
         if (firstChunk) {
             output.write(head.span());

@@ -1,5 +1,6 @@
 #include "partner_thread.h"
 
+#include <memory>
 #include <system_error>
 
 #if defined(__linux__)
@@ -12,31 +13,30 @@ namespace vextrel {
 
 namespace {
 
+// What the new thread needs, its work included: it owns all of it, so it can outlive the
+// PartnerThread once detached.
 struct Start {
-    std::function<void()>* work;
+    std::function<void()> work;
     cpu_set_t allowed;
     bool restore;
 };
 
 void* runPartner(void* argument) {
-    auto* start = static_cast<Start*>(argument);
+    const std::unique_ptr<Start> start(static_cast<Start*>(argument));
     if (start->restore) {
         // Started elsewhere; from here on the system may move it as it likes.
         pthread_setaffinity_np(pthread_self(), sizeof start->allowed, &start->allowed);
     }
-    std::function<void()>& work = *start->work;
-    delete start;
-    work();
+    start->work();
     return nullptr;
 }
 
 } // namespace
 
-PartnerThread::PartnerThread(std::function<void()> work) : work_(std::move(work)) {
-    auto* start = new Start{&work_, {}, false};
+PartnerThread::PartnerThread(std::function<void()> work) {
+    auto start = std::make_unique<Start>(Start{std::move(work), {}, false});
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
-        delete start;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     const int here = sched_getcpu();
@@ -48,12 +48,12 @@ PartnerThread::PartnerThread(std::function<void()> work) : work_(std::move(work)
             pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
     }
     pthread_t thread{};
-    const int rc = pthread_create(&thread, &attributes, runPartner, start);
+    const int rc = pthread_create(&thread, &attributes, runPartner, start.get());
     pthread_attr_destroy(&attributes);
     if (rc != 0) {
-        delete start;
         throw std::system_error(rc, std::generic_category(), "cannot start a thread");
     }
+    start.release();
     handle_ = thread;
 }
 
@@ -64,15 +64,28 @@ void PartnerThread::join() {
     }
 }
 
+void PartnerThread::detach() {
+    if (!joined_) {
+        joined_ = true;
+        pthread_detach(handle_);
+    }
+}
+
 #else
 
-PartnerThread::PartnerThread(std::function<void()> work)
-    : work_(std::move(work)), thread_([this] { work_(); }) {}
+PartnerThread::PartnerThread(std::function<void()> work) : thread_(std::move(work)) {}
 
 void PartnerThread::join() {
     if (!joined_) {
         joined_ = true;
         thread_.join();
+    }
+}
+
+void PartnerThread::detach() {
+    if (!joined_) {
+        joined_ = true;
+        thread_.detach();
     }
 }
 

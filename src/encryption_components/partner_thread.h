@@ -15,7 +15,8 @@ namespace vextrel {
 // that made it; while that one computes, the new thread waits a millisecond or more to be
 // moved (measured on a two-core virtual machine: 1.4 to 2 ms, against 0.2 to 0.45 ms when
 // started elsewhere). Once running, it may go to any core the process may use.
-// The work must not throw. join waits for it, and so does the destructor if join was not called.
+// The work must not throw. join waits for it, and so does the destructor unless join or detach
+// was called; a detached thread owns its work and ends on its own.
 class PartnerThread {
 public:
     explicit PartnerThread(std::function<void()> work);
@@ -24,9 +25,9 @@ public:
     ~PartnerThread();
 
     void join();
+    void detach();
 
 private:
-    std::function<void()> work_;
     bool joined_ = false;
 #if defined(__linux__)
     pthread_t handle_{};

@@ -120,6 +120,47 @@ TEST_F(FileEncryptor, ShrunkenChunksAndCheckBlocksKeepTheFormat) {
     }
 }
 
+// A file whose positions all lie in generation 0 takes its cipher pass on two threads, the check
+// chain beside it: the check blocks close where they should whatever slices the pass cuts, and
+// the file matches the format and decrypts back, in one chunk or several, a short last chunk
+// taking the one-thread pass.
+TEST_F(FileEncryptor, APassOnTwoThreadsKeepsTheFormat) {
+    constexpr std::size_t kSteps = 20'000; // 1,279,968 usable bytes in a generation
+    const struct {
+        std::uint64_t size;
+        std::size_t chunk;
+        std::uint64_t block;
+    } cases[] = {
+        {300'001, kChunkSize, kCheckBlockSize}, // a few slices and a short one
+        {1'200'050, kChunkSize, 100'000},       // blocks close inside slices; the tail joins
+        {1'000'000, 400'000, 65'537},           // three chunks, the last below two threads' worth
+        {1'279'000, 700'000, 100'000},          // two chunks, both on two threads
+    };
+    const SecureBytes hash = hashOf("correct horse");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size << " bytes, chunk " << c.chunk << ", block " << c.block);
+        const fs::path input = makeInput("plain.bin", c.size, 7);
+        const fs::path target = out() / "plain.bin.vextrel";
+        FileEngineOptions options = quickOptions(kSteps);
+        options.chunkSize = c.chunk;
+        options.checkBlockSize = c.block;
+        const FileEngine engine(options);
+
+        ASSERT_EQ(engine.chunkEncryptor(hash.span(), input, target), encryptedLine(input, target));
+        const std::vector<std::uint8_t> file = readFile(target);
+        const DecodedFile d = decodeFile(file, hash.span(), kSteps);
+        EXPECT_TRUE(d.recipe.body == readFile(input));
+        EXPECT_EQ(d.storedCheck, referenceCheckValue(d.recipe.chainSeed, d.leadIn, d.recipe.body,
+                                                     bodyCheckBlocks(c.size, c.block)));
+        const fs::path back = out() / "back.bin";
+        EXPECT_EQ(engine.chunkDecryptor(hash.span(), target, back), decryptedLine(back));
+        EXPECT_TRUE(readFile(back) == readFile(input));
+        fs::remove(back);
+        fs::remove(target);
+    }
+}
+
 // The one case at the real stream length: 16,000,000 bytes outlast generation 0.
 TEST_F(FileEncryptor, SixteenMillionBytesUseASecondGenerationOfBothStreams) {
     constexpr std::uint64_t kSize = 16'000'000;

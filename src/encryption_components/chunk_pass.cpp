@@ -1,0 +1,140 @@
+#include "chunk_pass.h"
+
+#include "partner_thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+namespace vextrel {
+namespace {
+
+// Small enough that the thread behind follows closely, large enough that the hand-over costs
+// nothing against the slice's work (64 kB: some 60 us of cipher pass).
+constexpr std::size_t kSlice = std::size_t{64} << 10;
+// Past any slice: no claim succeeds any more.
+constexpr std::size_t kClosed = std::numeric_limits<std::size_t>::max() / 2;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(_M_X64)
+    _mm_pause();
+#endif
+}
+
+// What both threads share. The helper holds it too, so it may outlive the call: once claims
+// are closed the helper touches nothing else, and `cipher` is only called for a claimed slice.
+struct Pass {
+    Pass(std::size_t bytes, bool checkBeforeCipher, const ChunkWork& work)
+        : size(bytes), slices((bytes + kSlice - 1) / kSlice), checkFirst(checkBeforeCipher),
+          cipher(&work), ciphered(std::make_unique<std::atomic<bool>[]>(slices)) {}
+
+    std::size_t size;
+    std::size_t slices;
+    bool checkFirst;
+    const ChunkWork* cipher;
+    std::unique_ptr<std::atomic<bool>[]> ciphered;
+    std::atomic<std::size_t> nextClaim{0};
+    std::atomic<std::size_t> checked{0};  // slices the check is done with
+    std::atomic<std::size_t> finished{0}; // slices ciphered, or given up after a stop
+    std::atomic<bool> stopped{false};
+
+    std::size_t claim() { return nextClaim.fetch_add(1, std::memory_order_relaxed); }
+
+    // Ciphers claimed slice k, once its turn has come; false if the pass stopped first.
+    bool cipherSlice(std::size_t k) {
+        if (checkFirst) {
+            while (checked.load(std::memory_order_acquire) <= k) {
+                if (stopped.load(std::memory_order_acquire)) {
+                    finished.fetch_add(1, std::memory_order_release);
+                    return false;
+                }
+                pause();
+            }
+        }
+        (*cipher)(k * kSlice, std::min(size, (k + 1) * kSlice));
+        ciphered[k].store(true, std::memory_order_release);
+        finished.fetch_add(1, std::memory_order_release);
+        return true;
+    }
+
+    void helper() {
+        for (std::size_t k = claim(); k < slices; k = claim()) {
+            if (!cipherSlice(k)) {
+                return;
+            }
+        }
+    }
+
+    // Closes the claims and waits for every claimed slice to be done with.
+    void settle() {
+        const std::size_t claimed =
+            std::min(nextClaim.exchange(kClosed, std::memory_order_acq_rel), slices);
+        while (finished.load(std::memory_order_acquire) < claimed) {
+            pause();
+        }
+    }
+};
+
+void checkThenCipher(Pass& pass, const ChunkWork& check,
+                     const std::function<void(std::size_t)>& between) {
+    for (std::size_t k = 0; k < pass.slices; ++k) {
+        const std::size_t from = k * kSlice;
+        const std::size_t to = std::min(pass.size, from + kSlice);
+        check(from, to);
+        pass.checked.store(k + 1, std::memory_order_release);
+        between(to - from);
+    }
+    for (std::size_t k = pass.claim(); k < pass.slices; k = pass.claim()) {
+        pass.cipherSlice(k);
+    }
+}
+
+void cipherThenCheck(Pass& pass, const ChunkWork& check,
+                     const std::function<void(std::size_t)>& between) {
+    for (std::size_t k = 0; k < pass.slices; ++k) {
+        // Slices up to k are ciphered here unless the helper has them.
+        while (!pass.ciphered[k].load(std::memory_order_acquire)) {
+            if (pass.nextClaim.load(std::memory_order_relaxed) <= k) {
+                const std::size_t mine = pass.claim();
+                if (mine < pass.slices) {
+                    pass.cipherSlice(mine);
+                }
+            } else {
+                pause();
+            }
+        }
+        const std::size_t from = k * kSlice;
+        const std::size_t to = std::min(pass.size, from + kSlice);
+        check(from, to);
+        between(to - from);
+    }
+}
+
+} // namespace
+
+void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
+                     const ChunkWork& cipher, const std::function<void(std::size_t)>& between) {
+    const auto pass = std::make_shared<Pass>(size, checkFirst, cipher);
+    if (size >= kPassBesideCheckFrom) {
+        PartnerThread([pass] { pass->helper(); }).detach();
+    }
+    try {
+        if (checkFirst) {
+            checkThenCipher(*pass, check, between);
+        } else {
+            cipherThenCheck(*pass, check, between);
+        }
+    } catch (...) {
+        pass->stopped.store(true, std::memory_order_release);
+        pass->settle();
+        throw;
+    }
+    pass->settle();
+}
+
+} // namespace vextrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace vextrel {
+
+// Work on bytes [from, to) of a chunk's range.
+using ChunkWork = std::function<void(std::size_t from, std::size_t to)>;
+
+// Below this many bytes a chunk's range takes the cipher pass and the check on one thread: a
+// second thread costs more to start than it saves.
+inline constexpr std::size_t kPassBesideCheckFrom = std::size_t{256} << 10;
+
+// Without the helper, a chunk is taken in runs of this many bytes, each checked and ciphered
+// while it is still in the cache.
+inline constexpr std::size_t kSerialRun = std::size_t{256} << 10;
+
+// One chunk's cipher pass beside its check chain, on the calling thread and a helper thread
+// started on the other core, for a range of `size` bytes taken in slices. The check is a chain:
+// `check` runs on the calling thread only, slice after slice in order. `cipher` works in place
+// and may run on either thread, each slice once, in any order. With checkFirst (encrypting) the
+// check reads a slice before it is enciphered; otherwise (decrypting) after it is deciphered.
+// `cipher` must not throw.
+// `between` is called on the calling thread after each slice it checks, with that slice's
+// size (progress, and a request to stop, which may throw). Whatever throws, the helper finishes
+// the slice in its hands, takes no more, and the exception leaves once nothing touches the
+// chunk any more. The helper is never waited for beyond its last slice.
+void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
+                     const ChunkWork& cipher, const std::function<void(std::size_t)>& between);
+
+} // namespace vextrel

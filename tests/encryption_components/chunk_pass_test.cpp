@@ -1,0 +1,98 @@
+// The cipher pass beside the check chain: the check sees every byte once, in order, before
+// the cipher changes it (encrypting) or after (decrypting), the cipher changes every byte
+// once, and a stop leaves nothing working on the chunk.
+#include "chunk_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace vextrel {
+namespace {
+
+std::vector<std::uint8_t> counting(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return bytes;
+}
+
+TEST(ChunkPass, TheCheckSeesEveryByteInOrderOnTheRightSideOfTheCipher) {
+    for (const bool checkFirst : {true, false}) {
+        // Below two threads' worth, one slice and a short one, many slices and a short one.
+        for (const std::size_t size :
+             {std::size_t{1000}, kPassBesideCheckFrom + 1, std::size_t{3'000'007}}) {
+            SCOPED_TRACE(testing::Message()
+                         << (checkFirst ? "encrypting " : "decrypting ") << size << " bytes");
+            std::vector<std::uint8_t> chunk = counting(size);
+            std::vector<std::uint8_t> seen;
+            std::size_t reported = 0;
+            std::vector<std::atomic<int>> times(size);
+            const ChunkWork check = [&](std::size_t from, std::size_t to) {
+                ASSERT_EQ(from, seen.size());
+                seen.insert(seen.end(), chunk.begin() + static_cast<std::ptrdiff_t>(from),
+                            chunk.begin() + static_cast<std::ptrdiff_t>(to));
+            };
+            const ChunkWork cipher = [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) {
+                    chunk[i] ^= 0x5a;
+                    times[i].fetch_add(1, std::memory_order_relaxed);
+                }
+            };
+            passBesideCheck(size, checkFirst, check, cipher,
+                            [&](std::size_t bytes) { reported += bytes; });
+
+            const std::vector<std::uint8_t> plain = counting(size);
+            std::vector<std::uint8_t> ciphered = plain;
+            for (auto& b : ciphered) {
+                b ^= 0x5a;
+            }
+            EXPECT_TRUE(seen == (checkFirst ? plain : ciphered));
+            EXPECT_TRUE(chunk == ciphered);
+            EXPECT_EQ(reported, size);
+            for (std::size_t i = 0; i < size; ++i) {
+                ASSERT_EQ(times[i].load(), 1) << "byte " << i;
+            }
+        }
+    }
+}
+
+TEST(ChunkPass, AStopLeavesNothingWorkingOnTheChunk) {
+    struct Stop {};
+    for (const bool checkFirst : {true, false}) {
+        SCOPED_TRACE(checkFirst ? "encrypting" : "decrypting");
+        constexpr std::size_t size = 4'000'000;
+        std::atomic<int> working{0};
+        std::atomic<int> afterReturn{0};
+        std::atomic<bool> returned{false};
+        const ChunkWork check = [](std::size_t, std::size_t) {};
+        const ChunkWork cipher = [&](std::size_t, std::size_t) {
+            working.fetch_add(1);
+            if (returned.load()) {
+                afterReturn.fetch_add(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            working.fetch_sub(1);
+        };
+        int slices = 0;
+        EXPECT_THROW(passBesideCheck(size, checkFirst, check, cipher,
+                                     [&](std::size_t) {
+                                         if (++slices == 3) {
+                                             throw Stop{};
+                                         }
+                                     }),
+                     Stop);
+        returned.store(true);
+        EXPECT_EQ(working.load(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(afterReturn.load(), 0);
+    }
+}
+
+} // namespace
+} // namespace vextrel
