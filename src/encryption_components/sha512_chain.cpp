@@ -248,6 +248,11 @@ constexpr std::size_t kSegmentSteps = 256;
 constexpr std::size_t kTradeGap = 2048;
 constexpr std::size_t kTradeMargin = 2 * kSegmentSteps;
 constexpr std::size_t kTradeSettling = 4 * kSegmentSteps;
+// How long the calling thread waits for the partner to take a trade before it withdraws the
+// request: a few segments. Where more threads than cores are busy (a long file enciphers while
+// the next generation is derived), the partner may be off its core for milliseconds, and
+// waiting for it would leave this core idle.
+constexpr auto kTradeWait = std::chrono::microseconds(300);
 
 inline void spinPause() {
 #if VEXTREL_STREAM_STORES
@@ -305,8 +310,12 @@ public:
             const std::size_t a = lanes_[mine].done.load(std::memory_order_relaxed);
             const std::size_t b = lanes_[1 - mine].done.load(std::memory_order_relaxed);
             if (a < chains_.steps && b < chains_.steps &&
-                behindOnSlowerCore(a, b, a - mineAtTrade, b - otherAtTrade) && askForTrade()) {
-                mine = 1 - mine;
+                behindOnSlowerCore(a, b, a - mineAtTrade, b - otherAtTrade)) {
+                const bool tradedNow = askForTrade();
+                if (tradedNow) {
+                    mine = 1 - mine;
+                }
+                // A withdrawn request waits for a fresh measure of both threads too.
                 mineAtTrade = lanes_[mine].done.load(std::memory_order_relaxed);
                 otherAtTrade = lanes_[1 - mine].done.load(std::memory_order_relaxed);
             }
@@ -366,13 +375,22 @@ private:
     }
     // The calling thread's side of a trade: asks, waits for the partner to reach the end of
     // its segment and take this thread's chain, and opens the way for the next trade. False
-    // when the partner has already finished and left.
+    // when the partner has already finished and left, or did not answer within kTradeWait
+    // (the request is then withdrawn; the partner takes a request only by answering it).
     bool askForTrade() {
         int expected = open;
         if (!trade_.compare_exchange_strong(expected, asked, std::memory_order_acq_rel)) {
             return false;
         }
-        while (trade_.load(std::memory_order_acquire) == asked) {
+        const auto giveUpAt = std::chrono::steady_clock::now() + kTradeWait;
+        for (unsigned spins = 1; trade_.load(std::memory_order_acquire) == asked; ++spins) {
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() > giveUpAt) {
+                expected = asked;
+                if (trade_.compare_exchange_strong(expected, open, std::memory_order_acq_rel)) {
+                    return false;
+                }
+                break; // answered meanwhile
+            }
             spinPause();
         }
         trade_.store(open, std::memory_order_release);
@@ -403,9 +421,10 @@ private:
         }
         int mine = 1;
         while (!abandon_.load(std::memory_order_relaxed)) {
-            if (trade_.load(std::memory_order_acquire) == asked) {
+            int request = asked;
+            if (trade_.load(std::memory_order_relaxed) == asked &&
+                trade_.compare_exchange_strong(request, traded, std::memory_order_acq_rel)) {
                 mine = 1 - mine;
-                trade_.store(traded, std::memory_order_release);
             } else if (!complete(mine)) {
                 advance(mine);
             } else {
