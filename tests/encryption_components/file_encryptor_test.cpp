@@ -68,7 +68,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EncryptedLayout,
                                            LayoutCase{10'000'001, {5'000'000, 5'000'001}},
                                            LayoutCase{10'000'050, {5'000'000, 5'000'050}}));
 
-using FileEncryptor = FileTest;
+class FileEncryptor : public FileTest {
+protected:
+    // Encrypts input with one engine, reads the file with the plain model of the format
+    // (streams of `steps`, check blocks of `block`), and decrypts it back with the other.
+    static void expectFormatAndBack(const FileEngine& encryptor, const FileEngine& decryptor,
+                                    const SecureBytes& hash, const fs::path& input,
+                                    const fs::path& target, const fs::path& back, std::size_t steps,
+                                    std::uint64_t block) {
+        ASSERT_EQ(encryptor.chunkEncryptor(hash.span(), input, target),
+                  encryptedLine(input, target));
+        const std::vector<std::uint8_t> plain = readFile(input);
+        const DecodedFile d = decodeFile(readFile(target), hash.span(), steps);
+        EXPECT_TRUE(d.recipe.body == plain);
+        EXPECT_EQ(d.storedCheck, referenceCheckValue(d.recipe.chainSeed, d.leadIn, d.recipe.body,
+                                                     bodyCheckBlocks(plain.size(), block)));
+        EXPECT_EQ(decryptor.chunkDecryptor(hash.span(), target, back), decryptedLine(back));
+        EXPECT_TRUE(readFile(back) == plain);
+        fs::remove(back);
+        fs::remove(target);
+    }
+};
 
 // Tests and fuzzing shrink the chunk and the check block so that small files cross their ends:
 // the check blocks follow the option, and the chunk size changes nothing in the file, so a file
@@ -97,26 +117,11 @@ TEST_F(FileEncryptor, ShrunkenChunksAndCheckBlocksKeepTheFormat) {
         FileEngineOptions productChunks = quickOptions();
         productChunks.checkBlockSize = c.block;
 
-        ASSERT_EQ(FileEngine(small).chunkEncryptor(hash.span(), input, target),
-                  encryptedLine(input, target));
-        const std::vector<std::uint8_t> file = readFile(target);
-        const DecodedFile d = decodeFile(file, hash.span(), kShortSteps);
-        EXPECT_TRUE(d.recipe.body == readFile(input));
-        EXPECT_EQ(d.storedCheck, referenceCheckValue(d.recipe.chainSeed, d.leadIn, d.recipe.body,
-                                                     bodyCheckBlocks(c.size, c.block)));
         const fs::path back = out() / "back.bin";
-        EXPECT_EQ(FileEngine(productChunks).chunkDecryptor(hash.span(), target, back),
-                  decryptedLine(back));
-        EXPECT_TRUE(readFile(back) == readFile(input));
-        fs::remove(back);
-        fs::remove(target);
-
-        ASSERT_EQ(FileEngine(productChunks).chunkEncryptor(hash.span(), input, target),
-                  encryptedLine(input, target));
-        EXPECT_EQ(FileEngine(small).chunkDecryptor(hash.span(), target, back), decryptedLine(back));
-        EXPECT_TRUE(readFile(back) == readFile(input));
-        fs::remove(back);
-        fs::remove(target);
+        expectFormatAndBack(FileEngine(small), FileEngine(productChunks), hash, input, target, back,
+                            kShortSteps, c.block);
+        expectFormatAndBack(FileEngine(productChunks), FileEngine(small), hash, input, target, back,
+                            kShortSteps, c.block);
     }
 }
 
@@ -146,18 +151,8 @@ TEST_F(FileEncryptor, APassOnTwoThreadsKeepsTheFormat) {
         options.chunkSize = c.chunk;
         options.checkBlockSize = c.block;
         const FileEngine engine(options);
-
-        ASSERT_EQ(engine.chunkEncryptor(hash.span(), input, target), encryptedLine(input, target));
-        const std::vector<std::uint8_t> file = readFile(target);
-        const DecodedFile d = decodeFile(file, hash.span(), kSteps);
-        EXPECT_TRUE(d.recipe.body == readFile(input));
-        EXPECT_EQ(d.storedCheck, referenceCheckValue(d.recipe.chainSeed, d.leadIn, d.recipe.body,
-                                                     bodyCheckBlocks(c.size, c.block)));
-        const fs::path back = out() / "back.bin";
-        EXPECT_EQ(engine.chunkDecryptor(hash.span(), target, back), decryptedLine(back));
-        EXPECT_TRUE(readFile(back) == readFile(input));
-        fs::remove(back);
-        fs::remove(target);
+        expectFormatAndBack(engine, engine, hash, input, target, out() / "back.bin", kSteps,
+                            c.block);
     }
 }
 
