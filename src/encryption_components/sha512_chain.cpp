@@ -270,7 +270,8 @@ inline void spinPause() {
 // in 85 to 95 ms, and which was slower changed within a run): without trades the pair takes the
 // slower core's time; with them both chains keep within a few thousand steps of each other and
 // end together, at the mean of the two speeds. On equal cores no trade is asked for; a trade
-// costs the calling thread a wait of at most one segment of the other.
+// costs the calling thread a wait of at most one segment of the other (or kTradeWait, after
+// which it is withdrawn).
 class Partner {
 public:
     Partner(const TwoChains& c, ChainPairDigests& d)
