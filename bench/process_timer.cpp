@@ -36,13 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void oneChain(std::uint8_t seed) {
-    std::array<std::uint8_t, 64> start{}, key{}, last{};
-    start.fill(seed);
-    key.fill(0x42);
-    vextrel::referenceChain(start, key, vextrel::kStreamSteps, last.data());
-}
-
 template <typename Run>
 double milliseconds(Run run) {
     const auto t0 = Clock::now();
@@ -117,8 +110,8 @@ int main(int argc, char** argv) {
         fastest.push_back(cores.fastest * 1e3);
         slowest.push_back(cores.slowest * 1e3);
         const double pair = milliseconds([] {
-            std::thread other(oneChain, 1);
-            oneChain(2);
+            std::thread other(vextrel::bench::referenceChainSeconds);
+            vextrel::bench::referenceChainSeconds();
             other.join();
         });
         if (!fresh.empty()) {

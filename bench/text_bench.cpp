@@ -33,13 +33,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void oneReferenceChain() {
-    std::array<std::uint8_t, 64> start{}, key{}, last{};
-    key.fill(0x42);
-    referenceChain(start, key, kStreamSteps, last.data());
-    benchmark::DoNotOptimize(last);
-}
-
 template <typename Run>
 double bestSeconds(Run run) {
     double best = 1e9;
@@ -78,8 +71,8 @@ void textEntry(benchmark::State& state, double goal) {
     const bench::CoreReference cores = bench::referenceOnEachCore(3);
     const double reference = cores.mean;
     const double pair = bestSeconds([] {
-        std::thread other(oneReferenceChain);
-        oneReferenceChain();
+        std::thread other(bench::referenceChainSeconds);
+        bench::referenceChainSeconds();
         other.join();
     });
     double best = 1e9;

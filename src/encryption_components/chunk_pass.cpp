@@ -1,5 +1,6 @@
 #include "chunk_pass.h"
 
+#include "file_format.h"
 #include "partner_thread.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 
 namespace vextrel {
 namespace {
+
+// Without the helper, a range is taken in runs of this many bytes.
+constexpr std::size_t kSerialRun = std::size_t{256} << 10;
 
 // Small enough that the thread behind follows closely, large enough that the hand-over costs
 // nothing against the slice's work (64 kB: some 60 us of cipher pass).
@@ -115,7 +119,64 @@ void cipherThenCheck(Pass& pass, const ChunkWork& check,
     }
 }
 
+// Feeds plain body bytes to the check chain, closing each block that reaches its size where
+// the stored length says it closes.
+void absorbBody(const BodyCheck& check, const std::uint8_t* bytes, std::size_t count) {
+    CheckChain& chain = check.chain;
+    while (count > 0) {
+        std::size_t run = count;
+        if (chain.openBlockSize() < check.blockSize) {
+            run = static_cast<std::size_t>(
+                std::min<std::uint64_t>(run, check.blockSize - chain.openBlockSize()));
+        }
+        chain.absorb(bytes, run);
+        bytes += run;
+        count -= run;
+        check.bodyDone += run;
+        if (chain.openBlockSize() == check.blockSize &&
+            checkBlockCloses(check.plainLength, check.bodyDone)) {
+            chain.closeBlock();
+        }
+    }
+}
+
 } // namespace
+
+void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* bytes,
+              std::size_t count, std::uint64_t& position, const BodyCheck& check,
+              const std::function<void(std::size_t)>& between) {
+    const bool encrypting = direction == Direction::encrypt;
+    if (count >= kPassBesideCheckFrom && streams.lastGeneration() &&
+        streams.within(position, count)) {
+        // Nothing is derived in the background: the other core takes part of the pass.
+        const std::uint64_t start = position;
+        const ChunkWork absorb = [&](std::size_t from, std::size_t to) {
+            absorbBody(check, bytes + from, to - from);
+        };
+        const ChunkWork cipher = [&](std::size_t from, std::size_t to) {
+            if (encrypting) {
+                streams.encipherWithin(bytes + from, to - from, start + from);
+            } else {
+                streams.decipherWithin(bytes + from, to - from, start + from);
+            }
+        };
+        passBesideCheck(count, encrypting, absorb, cipher, between);
+        position += count;
+        return;
+    }
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t run = std::min(count - i, kSerialRun);
+        if (encrypting) {
+            absorbBody(check, bytes + i, run);
+            streams.encipher(bytes + i, run, position);
+        } else {
+            streams.decipher(bytes + i, run, position);
+            absorbBody(check, bytes + i, run);
+        }
+        i += run;
+        between(run);
+    }
+}
 
 void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
                      const ChunkWork& cipher, const std::function<void(std::size_t)>& between) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "check_chain.h"
+#include "stream_generations.h"
+#include "vextrel/direction.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace vextrel {
@@ -11,10 +16,6 @@ using ChunkWork = std::function<void(std::size_t from, std::size_t to)>;
 // Below this many bytes a chunk's range takes the cipher pass and the check on one thread: a
 // second thread costs more to start than it saves.
 inline constexpr std::size_t kPassBesideCheckFrom = std::size_t{256} << 10;
-
-// Without the helper, a chunk is taken in runs of this many bytes, each checked and ciphered
-// while it is still in the cache.
-inline constexpr std::size_t kSerialRun = std::size_t{256} << 10;
 
 // One chunk's cipher pass beside its check chain, on the calling thread and a helper thread
 // started on the other core, for a range of `size` bytes taken in slices. The check is a chain:
@@ -28,5 +29,22 @@ inline constexpr std::size_t kSerialRun = std::size_t{256} << 10;
 // chunk any more. The helper is never waited for beyond its last slice.
 void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
                      const ChunkWork& cipher, const std::function<void(std::size_t)>& between);
+
+// Where a file's body stands in its check chain.
+struct BodyCheck {
+    CheckChain& chain;
+    std::uint64_t blockSize;  // check blocks close at this size...
+    std::int64_t plainLength; // ...where the stored length says they close
+    std::uint64_t& bodyDone;  // body bytes absorbed so far
+};
+
+// Body bytes [bytes, bytes + count) at cipher positions from position on, enciphered (or
+// deciphered) in place and fed to the check chain as plain bytes. Where nothing is derived in
+// the background and the range is long enough, on two threads (passBesideCheck); otherwise in
+// runs on this thread, each checked and ciphered while it is still in the cache. position
+// advances past the range; `between` as for passBesideCheck.
+void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* bytes,
+              std::size_t count, std::uint64_t& position, const BodyCheck& check,
+              const std::function<void(std::size_t)>& between);
 
 } // namespace vextrel

@@ -173,7 +173,12 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     streams.setPositionsNeeded(leadInSize + body);
 
     std::uint64_t bodyDone = 0;
-    bool lengthReached = false;
+    const auto betweenParts = [&](std::size_t done) {
+        if (progress != nullptr) {
+            progress->advance(done);
+        }
+        throwIfStopped();
+    };
     for (;;) {
         const std::size_t start = i;
         // The body bytes of this chunk: up to the stored length where it ends here.
@@ -182,39 +187,11 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
             end = static_cast<std::size_t>(std::min<std::uint64_t>(
                 end, i + (static_cast<std::uint64_t>(plainLength) - bodyDone)));
         }
-        const std::size_t count = end - start;
-        if (count >= kPassBesideCheckFrom && streams.lastGeneration() &&
-            streams.within(position, count)) {
-            // Nothing is derived in the background: the other core takes part of the pass.
-            const std::uint64_t first = position;
-            const ChunkWork check = [&](std::size_t from, std::size_t to) {
-                absorbBody(chain, chunk.data() + start + from, to - from, options_.checkBlockSize,
-                           plainLength, bodyDone);
-            };
-            const ChunkWork decipher = [&](std::size_t from, std::size_t to) {
-                streams.decipherWithin(chunk.data() + start + from, to - from, first + from);
-            };
-            passBesideCheck(count, false, check, decipher, [&](std::size_t done) {
-                if (progress != nullptr) {
-                    progress->advance(done);
-                }
-                throwIfStopped();
-            });
-            position += count;
-            i = end;
-        }
-        while (i < end) {
-            const std::size_t run = std::min(end - i, kSerialRun);
-            streams.decipher(chunk.data() + i, run, position);
-            absorbBody(chain, chunk.data() + i, run, options_.checkBlockSize, plainLength,
-                       bodyDone);
-            i += run;
-            if (progress != nullptr) {
-                progress->advance(run);
-            }
-            throwIfStopped();
-        }
-        lengthReached = plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
+        passBody(streams, Direction::decrypt, chunk.data() + start, end - start, position,
+                 {chain, options_.checkBlockSize, plainLength, bodyDone}, betweenParts);
+        i = end;
+        const bool lengthReached =
+            plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
         if (lengthReached || reader.exhausted()) {
             // The last chunk is written on this thread: nothing is left to do beside its write,
             // and starting a thread for it costs a small file more than the write.

@@ -99,39 +99,16 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     leadIn.clear();
 
     std::uint64_t bodyDone = 0;
+    const auto betweenParts = [&](std::size_t done) {
+        if (progress != nullptr) {
+            progress->advance(done);
+        }
+        throwIfStopped();
+    };
     bool firstChunk = true;
     while (!chunk.empty()) {
-        if (chunk.size() >= kPassBesideCheckFrom && streams.lastGeneration() &&
-            streams.within(position, chunk.size())) {
-            // Nothing is derived in the background: the other core takes part of the pass.
-            const std::uint64_t start = position;
-            const ChunkWork check = [&](std::size_t from, std::size_t to) {
-                absorbBody(chain, chunk.data() + from, to - from, options_.checkBlockSize,
-                           storedLength, bodyDone);
-            };
-            const ChunkWork encipher = [&](std::size_t from, std::size_t to) {
-                streams.encipherWithin(chunk.data() + from, to - from, start + from);
-            };
-            passBesideCheck(chunk.size(), true, check, encipher, [&](std::size_t done) {
-                if (progress != nullptr) {
-                    progress->advance(done);
-                }
-                throwIfStopped();
-            });
-            position += chunk.size();
-        } else {
-            for (std::size_t i = 0; i < chunk.size();) {
-                const std::size_t run = std::min(chunk.size() - i, kSerialRun);
-                absorbBody(chain, chunk.data() + i, run, options_.checkBlockSize, storedLength,
-                           bodyDone);
-                streams.encipher(chunk.data() + i, run, position);
-                i += run;
-                if (progress != nullptr) {
-                    progress->advance(run);
-                }
-                throwIfStopped();
-            }
-        }
+        passBody(streams, Direction::encrypt, chunk.data(), chunk.size(), position,
+                 {chain, options_.checkBlockSize, storedLength, bodyDone}, betweenParts);
         if (firstChunk) {
             output.write(head.span());
             head.clear();

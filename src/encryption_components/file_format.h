@@ -4,7 +4,6 @@
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -35,26 +34,6 @@ static_assert(kChunkSize >= kLeastChunkSize);
 constexpr bool checkBlockCloses(std::int64_t plainLength, std::uint64_t bodyDone) noexcept {
     return plainLength > 0 && static_cast<std::uint64_t>(plainLength) > bodyDone &&
            static_cast<std::uint64_t>(plainLength) - bodyDone > kCheckBlockTailJoin;
-}
-
-// Feeds plain body bytes to the check chain, closing each block that reaches blockSize where
-// the stored length says it closes; bodyDone counts the body bytes absorbed so far.
-inline void absorbBody(CheckChain& chain, const std::uint8_t* bytes, std::size_t count,
-                       std::uint64_t blockSize, std::int64_t plainLength, std::uint64_t& bodyDone) {
-    while (count > 0) {
-        std::size_t run = count;
-        if (chain.openBlockSize() < blockSize) {
-            run = static_cast<std::size_t>(
-                std::min<std::uint64_t>(run, blockSize - chain.openBlockSize()));
-        }
-        chain.absorb(bytes, run);
-        bytes += run;
-        count -= run;
-        bodyDone += run;
-        if (chain.openBlockSize() == blockSize && checkBlockCloses(plainLength, bodyDone)) {
-            chain.closeBlock();
-        }
-    }
 }
 
 } // namespace vextrel

@@ -16,6 +16,8 @@
 namespace vextrel {
 namespace {
 
+// Strings this long (a large ciphertext or plain text) are advised into huge pages where they
+// lie (adviseLargePages).
 constexpr std::size_t kHugeThreshold = std::size_t{4} << 20;
 constexpr std::size_t kHugeAlignment = std::size_t{2} << 20;
 

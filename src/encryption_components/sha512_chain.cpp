@@ -303,13 +303,12 @@ public:
         std::size_t otherAtTrade = from - 1;
         while (!complete(mine)) {
             advance(mine);
-            const std::size_t both = stepsOfBoth();
-            if (chains_.progress != nullptr && both - reported >= 2 * kProgressEvery) {
-                reported = both;
-                (*chains_.progress)(both);
-            }
             const std::size_t a = lanes_[mine].done.load(std::memory_order_relaxed);
             const std::size_t b = lanes_[1 - mine].done.load(std::memory_order_relaxed);
+            if (chains_.progress != nullptr && a + b - reported >= 2 * kProgressEvery) {
+                reported = a + b;
+                (*chains_.progress)(a + b);
+            }
             if (a < chains_.steps && b < chains_.steps &&
                 behindOnSlowerCore(a, b, a - mineAtTrade, b - otherAtTrade)) {
                 const bool tradedNow = askForTrade();
@@ -361,10 +360,6 @@ private:
     }
     bool complete(int lane) const {
         return lanes_[lane].done.load(std::memory_order_relaxed) == chains_.steps;
-    }
-    std::size_t stepsOfBoth() const {
-        return lanes_[0].done.load(std::memory_order_relaxed) +
-               lanes_[1].done.load(std::memory_order_relaxed);
     }
     void advance(int lane) {
         Lane& l = lanes_[lane];
