@@ -81,7 +81,12 @@ void ChunkReader::launch(SecureBytes buffer) {
     nextOffset_ += count;
     pending_ =
         std::async(std::launch::async, [this, offset, count, buffer = std::move(buffer)]() mutable {
-            buffer.resize(count);
+            // A fresh buffer is filled by the read: no zero fill first.
+            if (buffer.capacity() < count) {
+                buffer = SecureBytes::uninitialized(count);
+            } else {
+                buffer.resize(count);
+            }
             if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
                 throw std::runtime_error("the input file ended early");
             }

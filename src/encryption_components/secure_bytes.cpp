@@ -194,11 +194,13 @@ void SecureBytes::reserve(std::size_t capacity) {
     if (capacity <= capacity_) {
         return;
     }
+    // The room past the size is left as it comes: resize zeros what it brings into the size.
+    // A buffer locked right after reserving (a password line) is then populated by the lock in
+    // one call, where a zero fill here would fault each page in on its own.
     std::uint8_t* grown = allocateBytes(capacity);
     if (size_ > 0) {
         std::memcpy(grown, data_, size_);
     }
-    std::memset(grown + size_, 0, capacity - size_);
     wipe();
     releaseBytes(data_, capacity_);
     data_ = grown;
@@ -209,7 +211,9 @@ void SecureBytes::resize(std::size_t size) {
     if (size > capacity_) {
         reserve(std::max(size, capacity_ + capacity_ / 2));
     }
-    if (size < size_) {
+    if (size > size_) {
+        std::memset(data_ + size_, 0, size - size_);
+    } else if (size < size_) {
         secureWipe(data_ + size, size_ - size);
     }
     size_ = size;
@@ -219,9 +223,11 @@ void SecureBytes::append(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0) {
         return;
     }
-    const std::size_t old = size_;
-    resize(size_ + count);
-    std::memcpy(data_ + old, bytes, count);
+    if (size_ + count > capacity_) {
+        reserve(std::max(size_ + count, capacity_ + capacity_ / 2));
+    }
+    std::memcpy(data_ + size_, bytes, count);
+    size_ += count;
 }
 
 } // namespace vextrel
