@@ -1,44 +1,151 @@
 #include "partner_thread.h"
 
-#include <memory>
+#include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
+#if defined(__unix__)
+#include <pthread.h>
+#endif
 #if defined(__linux__)
 #include <sched.h>
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
 #endif
 
 namespace vextrel {
 
-#if defined(__linux__)
+struct PartnerThread::Task {
+    explicit Task(std::function<void()> w) : work(std::move(w)) {}
+    std::function<void()> work;
+    std::atomic<bool> done{false};
+};
 
 namespace {
 
-// What the new thread needs, its work included: it owns all of it, so it can outlive the
-// PartnerThread once detached.
+using Task = PartnerThread::Task;
+using Clock = std::chrono::steady_clock;
+
+// How long a thread that has finished its work stays ready for the next before it sleeps.
+constexpr auto kReadyFor = std::chrono::milliseconds(5);
+// How long join spins for the work to end before it sleeps: a partner's work ends within
+// moments of the caller's in most cases.
+constexpr auto kJoinSpin = std::chrono::milliseconds(1);
+
+inline void pause() {
+#if defined(__x86_64__) || defined(_M_X64)
+    _mm_pause();
+#endif
+}
+
+// The process's one thread kept for the next work. Its phase goes none -> ready (a thread
+// waits, spinning) -> asleep (it waits, sleeping) -> taken (a caller claims it) -> given (the
+// task is in place) -> none (the thread has it). Never destroyed: the thread may still be
+// waiting while the process ends.
+struct Spare {
+    enum Phase : int { none, ready, asleep, taken, given };
+    std::atomic<int> phase{none};
+    std::shared_ptr<Task> task; // written by the caller between taken and given
+};
+
+#if defined(__unix__)
+Spare* keptSpare = nullptr;
+#endif
+
+Spare& spare() {
+    static Spare* const kept = [] {
+        auto* made = new Spare;
+#if defined(__unix__)
+        // A child of fork has only the thread that forked: the parent's spare is not there.
+        keptSpare = made;
+        pthread_atfork(nullptr, nullptr,
+                       [] { keptSpare->phase.store(Spare::none, std::memory_order_relaxed); });
+#endif
+        return made;
+    }();
+    return *kept;
+}
+
+bool handToSpare(const std::shared_ptr<Task>& task) {
+    Spare& s = spare();
+    int phase = s.phase.load(std::memory_order_acquire);
+    while (phase == Spare::ready || phase == Spare::asleep) {
+        if (s.phase.compare_exchange_weak(phase, Spare::taken, std::memory_order_acq_rel)) {
+            s.task = task;
+            s.phase.store(Spare::given, std::memory_order_release);
+            s.phase.notify_one();
+            return true;
+        }
+    }
+    return false;
+}
+
+// After its work: the thread becomes the spare unless there is one already, and waits for the
+// next task; nullptr means it should end.
+std::shared_ptr<Task> awaitNext() {
+    Spare& s = spare();
+    int expected = Spare::none;
+    if (!s.phase.compare_exchange_strong(expected, Spare::ready, std::memory_order_acq_rel)) {
+        return nullptr;
+    }
+    const auto sleepAfter = Clock::now() + kReadyFor;
+    for (unsigned spins = 1;; ++spins) {
+        int phase = s.phase.load(std::memory_order_acquire);
+        if (phase == Spare::given) {
+            std::shared_ptr<Task> task = std::move(s.task);
+            s.phase.store(Spare::none, std::memory_order_release);
+            return task;
+        }
+        if (phase == Spare::ready && spins % 64 == 0 && Clock::now() > sleepAfter &&
+            s.phase.compare_exchange_strong(phase, Spare::asleep, std::memory_order_acq_rel)) {
+            s.phase.wait(Spare::asleep, std::memory_order_acquire);
+            continue;
+        }
+        // Anything else ready to run on this core takes it meanwhile.
+        std::this_thread::yield();
+    }
+}
+
+void runTasks(std::shared_ptr<Task> task) {
+    while (task) {
+        task->work();
+        // Its captures go before anyone is told: a detached task's shared state with them.
+        task->work = nullptr;
+        task->done.store(true, std::memory_order_release);
+        task->done.notify_all();
+        task = awaitNext();
+    }
+}
+
+#if defined(__linux__)
+
 struct Start {
-    std::function<void()> work;
+    std::shared_ptr<Task> task;
     cpu_set_t allowed;
     bool restore;
 };
 
 void* runPartner(void* argument) {
-    const std::unique_ptr<Start> start(static_cast<Start*>(argument));
+    std::unique_ptr<Start> start(static_cast<Start*>(argument));
     if (start->restore) {
         // Started elsewhere; from here on the system may move it as it likes.
         pthread_setaffinity_np(pthread_self(), sizeof start->allowed, &start->allowed);
     }
-    start->work();
+    std::shared_ptr<Task> task = std::move(start->task);
+    start.reset();
+    runTasks(std::move(task));
     return nullptr;
 }
 
-} // namespace
-
-PartnerThread::PartnerThread(std::function<void()> work) {
-    auto start = std::make_unique<Start>(Start{std::move(work), {}, false});
+void startThread(const std::shared_ptr<Task>& task) {
+    auto start = std::make_unique<Start>(Start{task, {}, false});
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     const int here = sched_getcpu();
     if (here >= 0 && sched_getaffinity(0, sizeof start->allowed, &start->allowed) == 0) {
         cpu_set_t elsewhere = start->allowed;
@@ -54,42 +161,43 @@ PartnerThread::PartnerThread(std::function<void()> work) {
         throw std::system_error(rc, std::generic_category(), "cannot start a thread");
     }
     start.release();
-    handle_ = thread;
-}
-
-void PartnerThread::join() {
-    if (!joined_) {
-        joined_ = true;
-        pthread_join(handle_, nullptr);
-    }
-}
-
-void PartnerThread::detach() {
-    if (!joined_) {
-        joined_ = true;
-        pthread_detach(handle_);
-    }
 }
 
 #else
 
-PartnerThread::PartnerThread(std::function<void()> work) : thread_(std::move(work)) {}
+void startThread(const std::shared_ptr<Task>& task) {
+    std::thread(runTasks, task).detach();
+}
+
+#endif
+
+} // namespace
+
+PartnerThread::PartnerThread(std::function<void()> work)
+    : task_(std::make_shared<Task>(std::move(work))) {
+    if (!handToSpare(task_)) {
+        startThread(task_);
+    }
+}
 
 void PartnerThread::join() {
-    if (!joined_) {
-        joined_ = true;
-        thread_.join();
+    if (joined_) {
+        return;
+    }
+    joined_ = true;
+    const auto sleepAfter = Clock::now() + kJoinSpin;
+    for (unsigned spins = 1; !task_->done.load(std::memory_order_acquire); ++spins) {
+        if (spins % 64 == 0 && Clock::now() > sleepAfter) {
+            task_->done.wait(false, std::memory_order_acquire);
+        } else {
+            pause();
+        }
     }
 }
 
 void PartnerThread::detach() {
-    if (!joined_) {
-        joined_ = true;
-        thread_.detach();
-    }
+    joined_ = true;
 }
-
-#endif
 
 PartnerThread::~PartnerThread() {
     join();
