@@ -99,7 +99,7 @@ public:
     chooseTableIndices(std::span<const std::uint8_t> shuffleKey);
 
     // The byte transform over a run of count bytes; selector and xorBytes point at the stream
-    // bytes of the run's first position. in and out may be the same buffer.
+    // bytes of the run's first position. in and out are the same buffer or do not overlap.
     static void encipherRun(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
                             const std::uint8_t* selector, const std::uint8_t* xorBytes,
                             const WorkingTables& tables) noexcept;
