@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,9 +96,14 @@ public:
     ExclusiveOutputFile& operator=(const ExclusiveOutputFile&) = delete;
 
     // Writes every byte or throws std::system_error (a full disk, an I/O error). Every few
-    // megabytes the system is asked to start writing what came before, so the flush at the
-    // end finds little left to do and dirty pages never pile up.
+    // hundred kilobytes the system is asked to start writing what came before, so the flush at
+    // the end finds little left to do (the device works while the engine finishes the rest),
+    // and every few megabytes it is waited for, so dirty pages never pile up.
     void write(std::span<const std::uint8_t> bytes);
+    // Asks for the flush on another thread once the last byte is written, so that the writer
+    // can give back its buffers while the device works (where the system has no such split,
+    // nothing happens here). flushToDevice then waits for it and reports what it found.
+    void startFlush();
     // Waits until every byte written is on the device; throws if the system reports a failure.
     void flushToDevice();
     // Releases the file; throws if the system reports a failure. The file is released whether
@@ -106,6 +112,8 @@ public:
 
     // How far ahead of the flush the writeback runs.
     static constexpr std::uint64_t kWritebackStep = 8u << 20;
+    // Written bytes are handed to the device once this many have come.
+    static constexpr std::uint64_t kWritebackAtOnce = 256u << 10;
 
 private:
 #ifdef _WIN32
@@ -115,6 +123,8 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t handedToWriteback_ = 0;
     std::uint64_t settled_ = 0;
+    struct Flush;
+    std::unique_ptr<Flush> flushing_;
 #endif
 };
 
@@ -124,6 +134,9 @@ private:
 struct OutputStream {
     std::function<void(std::span<const std::uint8_t>)> write;
     std::function<void()> close;
+    // Called once the last byte is written, before the writer gives back its buffers: the
+    // flush to the device may start. May be empty.
+    std::function<void()> lastWritten;
 };
 
 // Lets tests put a fault between the engine and the file it writes: given the final path of

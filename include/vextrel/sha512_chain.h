@@ -76,6 +76,13 @@ ChainKernel resolveChainKernel(ChainKernel wanted);
 // called on the calling thread only, with the steps both chains have done together (of
 // 2 * steps); if it throws, the other chain is stopped and waited for before the exception
 // leaves. With another hash length the chains run one after the other on the calling thread.
+// Work that needs neither chain, done while one chain of a pair is finished and the other is
+// not: two cores rarely end a pair together (a few hundred microseconds apart is common), and
+// the thread that ends first would wait. Each call does a small piece (tens of microseconds)
+// and returns whether there is more to do now. It is called on one thread at a time, by
+// whichever ended first, and must not throw.
+using ChainSideWork = std::function<bool()>;
+
 struct TwoChains {
     std::span<const std::uint8_t> startA;
     std::span<const std::uint8_t> startB;
@@ -85,6 +92,8 @@ struct TwoChains {
     std::uint8_t* outB = nullptr;
     std::size_t kept = kAllDigests;
     const ChainProgress* progress = nullptr;
+    // Taken up on two threads only (with the paired kernel both chains end together).
+    const ChainSideWork* sideWork = nullptr;
 };
 void deriveTwoChains(const TwoChains& chains, ChainKernel kernel = ChainKernel::measured);
 

@@ -4,6 +4,7 @@
 #include "vextrel/exclusive_output_file.h"
 #include "vextrel/secure_bytes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,11 @@ public:
     SecureBytes next(SecureBytes spare = {});
     // No chunk is left after the one next() gave last.
     bool exhausted() const { return !pending_.valid(); }
+    // next() would not wait.
+    bool ready() const {
+        return pending_.valid() &&
+               pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
 
 private:
     void launch(SecureBytes buffer);

@@ -85,7 +85,7 @@ struct Pass {
 };
 
 void checkThenCipher(Pass& pass, const ChunkWork& check,
-                     const std::function<void(std::size_t)>& between) {
+                     const std::function<void(std::size_t)>& between, const ChunkWork* emit) {
     for (std::size_t k = 0; k < pass.slices; ++k) {
         const std::size_t from = k * kSlice;
         const std::size_t to = std::min(pass.size, from + kSlice);
@@ -93,13 +93,33 @@ void checkThenCipher(Pass& pass, const ChunkWork& check,
         pass.checked.store(k + 1, std::memory_order_release);
         between(to - from);
     }
-    for (std::size_t k = pass.claim(); k < pass.slices; k = pass.claim()) {
-        pass.cipherSlice(k);
+    // Then slices the helper has not taken are ciphered here, and with emit each slice is
+    // handed on as soon as it and all before it are ciphered.
+    std::size_t emitted = 0;
+    for (;;) {
+        if (emit != nullptr) {
+            while (emitted < pass.slices &&
+                   pass.ciphered[emitted].load(std::memory_order_acquire)) {
+                const std::size_t from = emitted * kSlice;
+                (*emit)(from, std::min(pass.size, from + kSlice));
+                ++emitted;
+            }
+            if (emitted == pass.slices) {
+                return;
+            }
+        }
+        if (const std::size_t k = pass.claim(); k < pass.slices) {
+            pass.cipherSlice(k);
+        } else if (emit == nullptr) {
+            return;
+        } else {
+            pause();
+        }
     }
 }
 
 void cipherThenCheck(Pass& pass, const ChunkWork& check,
-                     const std::function<void(std::size_t)>& between) {
+                     const std::function<void(std::size_t)>& between, const ChunkWork* emit) {
     for (std::size_t k = 0; k < pass.slices; ++k) {
         // Slices up to k are ciphered here unless the helper has them.
         while (!pass.ciphered[k].load(std::memory_order_acquire)) {
@@ -115,12 +135,15 @@ void cipherThenCheck(Pass& pass, const ChunkWork& check,
         const std::size_t from = k * kSlice;
         const std::size_t to = std::min(pass.size, from + kSlice);
         check(from, to);
+        if (emit != nullptr) {
+            (*emit)(from, to);
+        }
         between(to - from);
     }
 }
 
-// Feeds plain body bytes to the check chain, closing each block that reaches its size where
-// the stored length says it closes.
+} // namespace
+
 void absorbBody(const BodyCheck& check, const std::uint8_t* bytes, std::size_t count) {
     CheckChain& chain = check.chain;
     while (count > 0) {
@@ -140,19 +163,24 @@ void absorbBody(const BodyCheck& check, const std::uint8_t* bytes, std::size_t c
     }
 }
 
-} // namespace
-
 void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* bytes,
               std::size_t count, std::uint64_t& position, const BodyCheck& check,
-              const std::function<void(std::size_t)>& between) {
+              const std::function<void(std::size_t)>& between, std::size_t checked,
+              const ChunkWork* emit) {
     const bool encrypting = direction == Direction::encrypt;
+    checked = std::min(checked, count);
+    // The part of [from, to) the check has not had yet.
+    const auto absorbRest = [&](std::size_t from, std::size_t to) {
+        from = std::max(from, checked);
+        if (from < to) {
+            absorbBody(check, bytes + from, to - from);
+        }
+    };
     if (count >= kPassBesideCheckFrom && streams.lastGeneration() &&
         streams.within(position, count)) {
         // Nothing is derived in the background: the other core takes part of the pass.
         const std::uint64_t start = position;
-        const ChunkWork absorb = [&](std::size_t from, std::size_t to) {
-            absorbBody(check, bytes + from, to - from);
-        };
+        const ChunkWork absorb = absorbRest;
         const ChunkWork cipher = [&](std::size_t from, std::size_t to) {
             if (encrypting) {
                 streams.encipherWithin(bytes + from, to - from, start + from);
@@ -160,18 +188,21 @@ void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* byt
                 streams.decipherWithin(bytes + from, to - from, start + from);
             }
         };
-        passBesideCheck(count, encrypting, absorb, cipher, between);
+        passBesideCheck(count, encrypting, absorb, cipher, between, emit);
         position += count;
         return;
     }
     for (std::size_t i = 0; i < count;) {
         const std::size_t run = std::min(count - i, kSerialRun);
         if (encrypting) {
-            absorbBody(check, bytes + i, run);
+            absorbRest(i, i + run);
             streams.encipher(bytes + i, run, position);
         } else {
             streams.decipher(bytes + i, run, position);
-            absorbBody(check, bytes + i, run);
+            absorbRest(i, i + run);
+        }
+        if (emit != nullptr) {
+            (*emit)(i, i + run);
         }
         i += run;
         between(run);
@@ -179,16 +210,17 @@ void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* byt
 }
 
 void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
-                     const ChunkWork& cipher, const std::function<void(std::size_t)>& between) {
+                     const ChunkWork& cipher, const std::function<void(std::size_t)>& between,
+                     const ChunkWork* emit) {
     const auto pass = std::make_shared<Pass>(size, checkFirst, cipher);
     if (size >= kPassBesideCheckFrom) {
         PartnerThread([pass] { pass->helper(); }).detach();
     }
     try {
         if (checkFirst) {
-            checkThenCipher(*pass, check, between);
+            checkThenCipher(*pass, check, between, emit);
         } else {
-            cipherThenCheck(*pass, check, between);
+            cipherThenCheck(*pass, check, between, emit);
         }
     } catch (...) {
         pass->stopped.store(true, std::memory_order_release);

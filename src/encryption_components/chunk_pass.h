@@ -24,11 +24,14 @@ inline constexpr std::size_t kPassBesideCheckFrom = std::size_t{256} << 10;
 // check reads a slice before it is enciphered; otherwise (decrypting) after it is deciphered.
 // `cipher` must not throw.
 // `between` is called on the calling thread after each slice it checks, with that slice's
-// size (progress, and a request to stop, which may throw). Whatever throws, the helper finishes
-// the slice in its hands, takes no more, and the exception leaves once nothing touches the
-// chunk any more. The helper is never waited for beyond its last slice.
+// size (progress, and a request to stop, which may throw). `emit`, if given, is called on the
+// calling thread for every slice in order, once it is both ciphered and checked (a last chunk
+// is written while the rest of it is still ciphered); it may throw. Whatever throws, the helper
+// finishes the slice in its hands, takes no more, and the exception leaves once nothing touches
+// the chunk any more. The helper is never waited for beyond its last slice.
 void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
-                     const ChunkWork& cipher, const std::function<void(std::size_t)>& between);
+                     const ChunkWork& cipher, const std::function<void(std::size_t)>& between,
+                     const ChunkWork* emit = nullptr);
 
 // Where a file's body stands in its check chain.
 struct BodyCheck {
@@ -38,13 +41,20 @@ struct BodyCheck {
     std::uint64_t& bodyDone;  // body bytes absorbed so far
 };
 
+// Feeds plain body bytes to the check chain, closing each block that reaches its size where
+// the stored length says it closes.
+void absorbBody(const BodyCheck& check, const std::uint8_t* bytes, std::size_t count);
+
 // Body bytes [bytes, bytes + count) at cipher positions from position on, enciphered (or
-// deciphered) in place and fed to the check chain as plain bytes. Where nothing is derived in
-// the background and the range is long enough, on two threads (passBesideCheck); otherwise in
-// runs on this thread, each checked and ciphered while it is still in the cache. position
-// advances past the range; `between` as for passBesideCheck.
+// deciphered) in place and fed to the check chain as plain bytes, except the first `checked`
+// bytes, which it has had already (encrypting: taken while the streams were derived). Where
+// nothing is derived in the background and the range is long enough, on two threads
+// (passBesideCheck); otherwise in runs on this thread, each checked and ciphered while it is
+// still in the cache. position advances past the range; `between` and `emit` as for
+// passBesideCheck.
 void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* bytes,
               std::size_t count, std::uint64_t& position, const BodyCheck& check,
-              const std::function<void(std::size_t)>& between);
+              const std::function<void(std::size_t)>& between, std::size_t checked = 0,
+              const ChunkWork* emit = nullptr);
 
 } // namespace vextrel

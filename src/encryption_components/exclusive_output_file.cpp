@@ -1,7 +1,9 @@
 #include "vextrel/exclusive_output_file.h"
 
 #include "fault_points.h"
+#include "partner_thread.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -226,6 +228,8 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
+void ExclusiveOutputFile::startFlush() {}
+
 void ExclusiveOutputFile::flushToDevice() {
     if (handle_ != nullptr) {
         failIfInjected(Point::flushOutput, "cannot flush the output file");
@@ -365,7 +369,27 @@ ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::pa
     fd_ = fd;
 }
 
+// A flush running on a partner thread: 0 or the error number it ended with.
+struct ExclusiveOutputFile::Flush {
+    explicit Flush(int fd) : thread([this, fd] { error = flushFile(fd); }) {}
+    int error = 0;
+    // Last, so that the thread starts once everything above is set.
+    PartnerThread thread;
+
+    static int flushFile(int fd) {
+        const int done = callUnlessInjected(Point::flushOutput, [&] {
+#ifdef __linux__
+            return ::fdatasync(fd);
+#else
+            return ::fsync(fd);
+#endif
+        });
+        return done == 0 ? 0 : errno;
+    }
+};
+
 ExclusiveOutputFile::~ExclusiveOutputFile() {
+    flushing_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -375,6 +399,8 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor));
     }
+    // A flush started before this write does not cover it: flushToDevice makes a new one.
+    flushing_.reset();
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -400,10 +426,12 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
         written_ += static_cast<std::uint64_t>(done);
     }
 #ifdef __linux__
-    // Advice only: the flush at the end reports what went wrong. Waiting for the range handed
-    // over last time keeps at most two steps of the file waiting in memory.
-    if (written_ - handedToWriteback_ >= faults::writebackStep(kWritebackStep)) {
-        if (handedToWriteback_ > settled_) {
+    // Advice only: the flush at the end reports what went wrong. Written bytes go to the
+    // device as they come, a few hundred kilobytes at a time; once a whole step is in its hands,
+    // waiting for it keeps at most two steps of the file waiting in memory.
+    const std::uint64_t step = faults::writebackStep(kWritebackStep);
+    if (written_ - handedToWriteback_ >= std::min<std::uint64_t>(step, kWritebackAtOnce)) {
+        if (handedToWriteback_ - settled_ >= step) {
             ::sync_file_range(fd_, static_cast<off_t>(settled_),
                               static_cast<off_t>(handedToWriteback_ - settled_),
                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
@@ -417,23 +445,32 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 #endif
 }
 
+void ExclusiveOutputFile::startFlush() {
+    if (fd_ >= 0 && !flushing_) {
+        flushing_ = std::make_unique<Flush>(fd_);
+    }
+}
+
 void ExclusiveOutputFile::flushToDevice() {
     if (fd_ < 0) {
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor));
     }
-    const int done = callUnlessInjected(Point::flushOutput, [&] {
-#ifdef __linux__
-        return ::fdatasync(fd_);
-#else
-        return ::fsync(fd_);
-#endif
-    });
-    if (done != 0 && errno != EINVAL) {
+    int error = 0;
+    if (flushing_) {
+        flushing_->thread.join();
+        error = flushing_->error;
+        flushing_.reset();
+    } else {
+        error = Flush::flushFile(fd_);
+    }
+    if (error != 0 && error != EINVAL) {
+        errno = error;
         throwErrno("cannot flush the output file");
     }
 }
 
 void ExclusiveOutputFile::close() {
+    flushing_.reset();
     const int fd = fd_;
     fd_ = -1;
     // The descriptor is gone after close() whatever it returns, so it is never retried.

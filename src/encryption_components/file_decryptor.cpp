@@ -24,7 +24,7 @@ namespace {
 // Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
 // their buffers are given up, as in a decryption.
 OutputStream& discardingOutput() {
-    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}};
+    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}, {}};
     return nowhere;
 }
 
@@ -187,16 +187,23 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
             end = static_cast<std::size_t>(std::min<std::uint64_t>(
                 end, i + (static_cast<std::uint64_t>(plainLength) - bodyDone)));
         }
-        passBody(streams, Direction::decrypt, chunk.data() + start, end - start, position,
-                 {chain, options_.checkBlockSize, plainLength, bodyDone}, betweenParts);
-        i = end;
         const bool lengthReached =
-            plainLength > 0 && bodyDone == static_cast<std::uint64_t>(plainLength);
-        if (lengthReached || reader.exhausted()) {
-            // The last chunk is written on this thread: nothing is left to do beside its write,
-            // and starting a thread for it costs a small file more than the write.
+            plainLength > 0 && bodyDone + (end - start) == static_cast<std::uint64_t>(plainLength);
+        // The last chunk is written on this thread, slice by slice as the pass finishes them:
+        // nothing is left to do beside its write, and a thread for it would cost a small file
+        // more than the write.
+        const bool last = lengthReached || reader.exhausted();
+        const ChunkWork writeOut = [&](std::size_t from, std::size_t to) {
+            output.write(chunk.span().subspan(start + from, to - from));
+        };
+        if (last) {
             writer.drain();
-            output.write(chunk.span().subspan(start, i - start));
+        }
+        passBody(streams, Direction::decrypt, chunk.data() + start, end - start, position,
+                 {chain, options_.checkBlockSize, plainLength, bodyDone}, betweenParts, 0,
+                 last ? &writeOut : nullptr);
+        i = end;
+        if (last) {
             break;
         }
         SecureBytes spare = writer.submit(std::move(chunk), start, i - start);
@@ -207,6 +214,9 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
         i = 0;
     }
     writer.drain();
+    if (output.lastWritten) {
+        output.lastWritten();
+    }
     input.checkUnchanged();
     CheckValue computed = chain.finish();
     const bool passed = Gearbox::bytesEqual(computed, stored);

@@ -11,12 +11,68 @@
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
 namespace vextrel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The check chain's share of a file's first chunk, taken while one chain of the derivation
+// waits for the other: a piece at a time, on whichever thread ended its chain first. Its bytes
+// are plain, so no stream is needed; the cipher pass then checks only the rest.
+class EarlyCheck {
+public:
+    EarlyCheck(ChunkReader& reader, const BodyCheck& check) : reader_(reader), check_(check) {}
+
+    // One piece (some 40 us of the check); false when there is nothing more to do now. A failure
+    // ends the early check and is thrown by firstChunk.
+    bool step() noexcept {
+        try {
+            if (failure_) {
+                return false;
+            }
+            if (!taken_) {
+                if (!reader_.ready()) {
+                    return false;
+                }
+                chunk_ = reader_.next();
+                taken_ = true;
+            }
+            const std::size_t piece = std::min(kPiece, chunk_.size() - checked_);
+            absorbBody(check_, chunk_.data() + checked_, piece);
+            checked_ += piece;
+            return checked_ < chunk_.size();
+        } catch (...) {
+            failure_ = std::current_exception();
+            return false;
+        }
+    }
+    // The first chunk, taken here or now.
+    SecureBytes firstChunk() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return taken_ ? std::move(chunk_) : reader_.next();
+    }
+    // Its bytes the check has had.
+    std::size_t checked() const { return checked_; }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+    ChunkReader& reader_;
+    const BodyCheck& check_;
+    SecureBytes chunk_;
+    bool taken_ = false;
+    std::size_t checked_ = 0;
+    std::exception_ptr failure_;
+};
+
+} // namespace
 
 std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
                                     const fs::path& input, const WriteFolder& folder,
@@ -70,14 +126,13 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
 
     // The first chunk is read while the streams are derived.
     ChunkReader reader(input, options_.chunkSize);
-    StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
-                              options_.chainKernel, kLeadInMaxSize + plainLength);
+    // The lead-in block and the check chain need no stream: the check takes the lead-in now,
+    // and the first chunk while one chain of the derivation waits for the other.
+    const std::uint64_t firstChunkSize = std::min<std::uint64_t>(plainLength, options_.chunkSize);
+    std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(firstChunkSize));
+    const WipeOnExit paddingWipe{padding};
     const SecureBytes chainSeed = gearbox_.generateRandomBytes();
     CheckChain chain(chainSeed.span());
-
-    SecureBytes chunk = reader.next();
-    std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(chunk.size()));
-    const WipeOnExit paddingWipe{padding};
     SecureBytes leadIn;
     leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
     leadIn.append(SecureBytes(padding).span());
@@ -85,6 +140,16 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     for (int shift = 56; shift >= 0; shift -= 8) {
         leadIn.push_back(static_cast<std::uint8_t>(plainLength >> shift));
     }
+    chain.absorb(leadIn.span());
+    chain.closeBlock();
+    std::uint64_t bodyDone = 0;
+    const BodyCheck bodyCheck{chain, options_.checkBlockSize, storedLength, bodyDone};
+
+    EarlyCheck early(reader, bodyCheck);
+    const ChainSideWork checkMeanwhile = [&early] { return early.step(); };
+    StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
+                              options_.chainKernel, kLeadInMaxSize + plainLength, &checkMeanwhile);
+    SecureBytes chunk = early.firstChunk();
     streams.setPositionsNeeded(leadIn.size() + plainLength);
 
     throwIfStopped();
@@ -92,36 +157,37 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     ChunkWriter writer(output);
 
     std::uint64_t position = 0;
-    chain.absorb(leadIn.span());
-    chain.closeBlock();
     streams.encipher(leadIn.data(), leadIn.size(), position);
     head.append(leadIn.span());
     leadIn.clear();
 
-    std::uint64_t bodyDone = 0;
     const auto betweenParts = [&](std::size_t done) {
         if (progress != nullptr) {
             progress->advance(done);
         }
         throwIfStopped();
     };
+    output.write(head.span());
+    head.clear();
+    // The last chunk is written on this thread, slice by slice as the pass finishes them:
+    // nothing is left to do beside its write, and a thread for it would cost a small file more
+    // than the write.
+    const ChunkWork writeOut = [&](std::size_t from, std::size_t to) {
+        output.write(chunk.span().subspan(from, to - from));
+    };
     bool firstChunk = true;
     while (!chunk.empty()) {
-        passBody(streams, Direction::encrypt, chunk.data(), chunk.size(), position,
-                 {chain, options_.checkBlockSize, storedLength, bodyDone}, betweenParts);
-        if (firstChunk) {
-            output.write(head.span());
-            head.clear();
-            firstChunk = false;
-        }
-        const std::size_t size = chunk.size();
-        if (reader.exhausted()) {
-            // The last chunk is written on this thread: nothing is left to do beside its write,
-            // and starting a thread for it costs a small file more than the write.
+        const bool last = reader.exhausted();
+        if (last) {
             writer.drain();
-            output.write(chunk.span());
+        }
+        passBody(streams, Direction::encrypt, chunk.data(), chunk.size(), position, bodyCheck,
+                 betweenParts, firstChunk ? early.checked() : 0, last ? &writeOut : nullptr);
+        firstChunk = false;
+        if (last) {
             break;
         }
+        const std::size_t size = chunk.size();
         SecureBytes spare = writer.submit(std::move(chunk), 0, size);
         chunk = reader.next(std::move(spare));
     }
@@ -134,6 +200,9 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     writer.drain();
     output.write(checkValue);
     secureWipe(checkValue.data(), checkValue.size());
+    if (output.lastWritten) {
+        output.lastWritten();
+    }
 }
 
 } // namespace vextrel

@@ -27,6 +27,7 @@ MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
     chains.outB = keys.selectorStream.data();
     chains.kept = kept;
     chains.progress = how.progress != nullptr ? &onSteps : nullptr;
+    chains.sideWork = how.sideWork;
     deriveTwoChains(chains, how.kernel);
     keys.tables = Gearbox::chooseWorkingTables(messageSeed, keys.selectorStream.span(),
                                                tableModeOf(direction));

@@ -35,6 +35,8 @@ struct KeyDerivation {
     ChainKernel kernel = ChainKernel::measured;
     // Called on the calling thread only, every few thousand steps; may throw to stop.
     const MessageKeysProgress* progress = nullptr;
+    // Done while one chain waits for the other (see TwoChains).
+    const ChainSideWork* sideWork = nullptr;
 };
 
 // Derives both streams of a message at the same time (two threads or two lanes of one vector

@@ -320,6 +320,7 @@ public:
                 otherAtTrade = lanes_[1 - mine].done.load(std::memory_order_relaxed);
             }
         }
+        sideWorkUntilDone(1 - mine);
         thread_.join();
         finished_ = true;
     }
@@ -357,6 +358,15 @@ private:
             return otherSince + kTradeMargin <= mineSince;
         }
         return false;
+    }
+    // The side work, while the chain in the other lane is not done (or until it is all done).
+    void sideWorkUntilDone(int otherLane) const {
+        if (chains_.sideWork == nullptr) {
+            return;
+        }
+        while (!complete(otherLane) && !abandon_.load(std::memory_order_relaxed) &&
+               (*chains_.sideWork)()) {
+        }
     }
     bool complete(int lane) const {
         return lanes_[lane].done.load(std::memory_order_relaxed) == chains_.steps;
@@ -404,10 +414,13 @@ private:
             if (order != pending) {
                 return static_cast<Order>(order);
             }
-            if (spins % 1024 == 0 && std::chrono::steady_clock::now() > sleepAfter) {
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() > sleepAfter) {
                 order_.wait(pending, std::memory_order_acquire);
             }
-            spinPause();
+            // Other threads of the process that are ready to run (the reader of a file's first
+            // chunk) take this core meanwhile: work done now costs the chains nothing, and
+            // done later it would hold one of them back.
+            std::this_thread::yield();
         }
     }
     void run() {
@@ -429,6 +442,8 @@ private:
                 // calling thread is about to open the way again; that is waited for.
                 int expected = open;
                 if (trade_.compare_exchange_strong(expected, closed, std::memory_order_acq_rel)) {
+                    // No trade can come any more: the calling thread's chain stays there.
+                    sideWorkUntilDone(1 - mine);
                     return;
                 }
                 if (expected == traded) {

@@ -18,7 +18,7 @@ struct DerivationStopped {};
 StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
                                      std::string_view messageSeed, Direction direction,
                                      std::size_t steps, ChainKernel kernel,
-                                     std::uint64_t positionsBound)
+                                     std::uint64_t positionsBound, const ChainSideWork* sideWork)
     : passwordHash_(passwordHash), steps_(steps), kernel_(kernel),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
@@ -27,6 +27,7 @@ StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
     KeyDerivation how;
     how.steps = steps;
     how.kernel = kernel_;
+    how.sideWork = sideWork;
     if (positionsBound < usable_) {
         how.streamBytes = kRenewalSeedSize + static_cast<std::size_t>(positionsBound);
     }

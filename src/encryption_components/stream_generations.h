@@ -28,11 +28,13 @@ class StreamGenerations {
 public:
     // Derives generation 0 of both streams and chooses the working tables for the direction.
     // positionsBound: no more cipher positions than this will be asked for (a file's length
-    // tells); generation 0 then keeps only the stream bytes they read.
+    // tells); generation 0 then keeps only the stream bytes they read. sideWork, if given, is
+    // done while one chain of generation 0 waits for the other (see TwoChains).
     StreamGenerations(std::span<const std::uint8_t> passwordHash, std::string_view messageSeed,
                       Direction direction, std::size_t steps,
                       ChainKernel kernel = ChainKernel::measured,
-                      std::uint64_t positionsBound = kUnboundedPositions);
+                      std::uint64_t positionsBound = kUnboundedPositions,
+                      const ChainSideWork* sideWork = nullptr);
 
     static constexpr std::uint64_t kUnboundedPositions = ~std::uint64_t{0};
     // Stops and waits for any derivation still running.

@@ -172,7 +172,8 @@ OutputWrapper failFirstOutput(Fault fault) {
                                 if (fault == Fault::Close) {
                                     throw std::system_error(EIO, std::generic_category());
                                 }
-                            }};
+                            },
+                            real.lastWritten};
     };
 }
 
@@ -334,7 +335,7 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
                                 }
                                 real.write(bytes);
                             },
-                            real.close};
+                            real.close, real.lastWritten};
     };
 
     std::vector<std::string> lines;
