@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <numeric>
 #include <stdexcept>
@@ -118,7 +119,9 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
 // report that holds the calling thread makes its core the slow one: short holds make the
 // threads trade chains again and again, a long one lets the partner finish its chain before
 // any trade is asked for. Every digest is still that of the whole chains, and the reports
-// never go back.
+// never go back. The side work is taken by the thread whose chain is done while the other's is
+// not, one call at a time and never after the derivation has returned: with the long hold, by
+// the partner while the calling thread is held.
 TEST(ChainKernels, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
     const std::vector<std::uint8_t> key = keyBytes();
     const std::vector<std::uint8_t> startA(32, 0x04), startB(40, 0x05);
@@ -141,7 +144,30 @@ TEST(ChainKernels, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
             std::this_thread::sleep_for(hold.perReport);
         };
         chains.progress = &holding;
+        std::atomic<bool> inSideWork{false};
+        std::atomic<bool> returned{false};
+        std::atomic<int> sideCalls{0};
+        std::atomic<int> overlapping{0};
+        std::atomic<int> late{0};
+        const ChainSideWork sideWork = [&] {
+            if (inSideWork.exchange(true)) {
+                overlapping.fetch_add(1);
+            }
+            late.fetch_add(returned.load() ? 1 : 0);
+            sideCalls.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            inSideWork.store(false);
+            return true;
+        };
+        chains.sideWork = &sideWork;
         deriveTwoChains(chains, ChainKernel::twoThreads);
+        returned.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(overlapping.load(), 0);
+        EXPECT_EQ(late.load(), 0);
+        if (hold.perReport.count() == 100) {
+            EXPECT_GT(sideCalls.load(), 0);
+        }
         EXPECT_EQ(toHex(outA), expectA);
         EXPECT_EQ(toHex(outB), expectB);
         ASSERT_FALSE(reports.empty());

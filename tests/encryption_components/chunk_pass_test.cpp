@@ -1,6 +1,7 @@
 // The cipher pass beside the check chain: the check sees every byte once, in order, before
 // the cipher changes it (encrypting) or after (decrypting), the cipher changes every byte
-// once, and a stop leaves nothing working on the chunk.
+// once, every slice is handed on once, in order, when both are done with it, and a stop leaves
+// nothing working on the chunk.
 #include "chunk_pass.h"
 
 #include <gtest/gtest.h>
@@ -27,36 +28,50 @@ TEST(ChunkPass, TheCheckSeesEveryByteInOrderOnTheRightSideOfTheCipher) {
         // Below two threads' worth, one slice and a short one, many slices and a short one.
         for (const std::size_t size :
              {std::size_t{1000}, kPassBesideCheckFrom + 1, std::size_t{3'000'007}}) {
-            SCOPED_TRACE(testing::Message()
-                         << (checkFirst ? "encrypting " : "decrypting ") << size << " bytes");
-            std::vector<std::uint8_t> chunk = counting(size);
-            std::vector<std::uint8_t> seen;
-            std::size_t reported = 0;
-            std::vector<std::atomic<int>> times(size);
-            const ChunkWork check = [&](std::size_t from, std::size_t to) {
-                ASSERT_EQ(from, seen.size());
-                seen.insert(seen.end(), chunk.begin() + static_cast<std::ptrdiff_t>(from),
-                            chunk.begin() + static_cast<std::ptrdiff_t>(to));
-            };
-            const ChunkWork cipher = [&](std::size_t from, std::size_t to) {
-                for (std::size_t i = from; i < to; ++i) {
-                    chunk[i] ^= 0x5a;
-                    times[i].fetch_add(1, std::memory_order_relaxed);
-                }
-            };
-            passBesideCheck(size, checkFirst, check, cipher,
-                            [&](std::size_t bytes) { reported += bytes; });
+            for (const bool emitting : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (checkFirst ? "encrypting " : "decrypting ") << size << " bytes"
+                             << (emitting ? ", handed on" : ""));
+                std::vector<std::uint8_t> chunk = counting(size);
+                std::vector<std::uint8_t> seen;
+                std::size_t reported = 0;
+                std::vector<std::atomic<int>> times(size);
+                const ChunkWork check = [&](std::size_t from, std::size_t to) {
+                    ASSERT_EQ(from, seen.size());
+                    seen.insert(seen.end(), chunk.begin() + static_cast<std::ptrdiff_t>(from),
+                                chunk.begin() + static_cast<std::ptrdiff_t>(to));
+                };
+                const ChunkWork cipher = [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        chunk[i] ^= 0x5a;
+                        times[i].fetch_add(1, std::memory_order_relaxed);
+                    }
+                };
+                std::size_t emitted = 0;
+                const ChunkWork emit = [&](std::size_t from, std::size_t to) {
+                    ASSERT_EQ(from, emitted);
+                    for (std::size_t i = from; i < to; ++i) {
+                        ASSERT_EQ(times[i].load(), 1) << "handed on before its cipher: " << i;
+                    }
+                    ASSERT_GE(seen.size(), to) << "handed on before its check";
+                    emitted = to;
+                };
+                passBesideCheck(
+                    size, checkFirst, check, cipher, [&](std::size_t bytes) { reported += bytes; },
+                    emitting ? &emit : nullptr);
 
-            const std::vector<std::uint8_t> plain = counting(size);
-            std::vector<std::uint8_t> ciphered = plain;
-            for (auto& b : ciphered) {
-                b ^= 0x5a;
-            }
-            EXPECT_TRUE(seen == (checkFirst ? plain : ciphered));
-            EXPECT_TRUE(chunk == ciphered);
-            EXPECT_EQ(reported, size);
-            for (std::size_t i = 0; i < size; ++i) {
-                ASSERT_EQ(times[i].load(), 1) << "byte " << i;
+                const std::vector<std::uint8_t> plain = counting(size);
+                std::vector<std::uint8_t> ciphered = plain;
+                for (auto& b : ciphered) {
+                    b ^= 0x5a;
+                }
+                EXPECT_TRUE(seen == (checkFirst ? plain : ciphered));
+                EXPECT_TRUE(chunk == ciphered);
+                EXPECT_EQ(reported, size);
+                for (std::size_t i = 0; i < size; ++i) {
+                    ASSERT_EQ(times[i].load(), 1) << "byte " << i;
+                }
+                EXPECT_EQ(emitted, emitting ? size : 0);
             }
         }
     }
@@ -64,33 +79,45 @@ TEST(ChunkPass, TheCheckSeesEveryByteInOrderOnTheRightSideOfTheCipher) {
 
 TEST(ChunkPass, AStopLeavesNothingWorkingOnTheChunk) {
     struct Stop {};
+    // A request to stop between slices, or a slice that cannot be handed on (a full disk).
     for (const bool checkFirst : {true, false}) {
-        SCOPED_TRACE(checkFirst ? "encrypting" : "decrypting");
-        constexpr std::size_t size = 4'000'000;
-        std::atomic<int> working{0};
-        std::atomic<int> afterReturn{0};
-        std::atomic<bool> returned{false};
-        const ChunkWork check = [](std::size_t, std::size_t) {};
-        const ChunkWork cipher = [&](std::size_t, std::size_t) {
-            working.fetch_add(1);
-            if (returned.load()) {
-                afterReturn.fetch_add(1);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            working.fetch_sub(1);
-        };
-        int slices = 0;
-        EXPECT_THROW(passBesideCheck(size, checkFirst, check, cipher,
-                                     [&](std::size_t) {
-                                         if (++slices == 3) {
-                                             throw Stop{};
-                                         }
-                                     }),
-                     Stop);
-        returned.store(true);
-        EXPECT_EQ(working.load(), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(afterReturn.load(), 0);
+        for (const bool fromEmit : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (checkFirst ? "encrypting" : "decrypting")
+                                            << (fromEmit ? ", stopped handing on" : ", stopped"));
+            constexpr std::size_t size = 4'000'000;
+            std::atomic<int> working{0};
+            std::atomic<int> afterReturn{0};
+            std::atomic<bool> returned{false};
+            const ChunkWork check = [](std::size_t, std::size_t) {};
+            const ChunkWork cipher = [&](std::size_t, std::size_t) {
+                working.fetch_add(1);
+                if (returned.load()) {
+                    afterReturn.fetch_add(1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                working.fetch_sub(1);
+            };
+            int slices = 0;
+            const auto third = [&] {
+                if (++slices == 3) {
+                    throw Stop{};
+                }
+            };
+            const ChunkWork emit = [&](std::size_t, std::size_t) { third(); };
+            EXPECT_THROW(passBesideCheck(
+                             size, checkFirst, check, cipher,
+                             [&](std::size_t) {
+                                 if (!fromEmit) {
+                                     third();
+                                 }
+                             },
+                             fromEmit ? &emit : nullptr),
+                         Stop);
+            returned.store(true);
+            EXPECT_EQ(working.load(), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(afterReturn.load(), 0);
+        }
     }
 }
 
