@@ -248,6 +248,12 @@ constexpr std::size_t kSegmentSteps = 256;
 constexpr std::size_t kTradeGap = 2048;
 constexpr std::size_t kTradeMargin = 2 * kSegmentSteps;
 constexpr std::size_t kTradeSettling = 4 * kSegmentSteps;
+// Over the last steps a smaller gap is worth a trade: whatever gap is left when the chain ahead
+// ends is time the other core waits. Each thread's recent speed is known by then.
+constexpr std::size_t kTradeEndGame = 8192;
+constexpr std::size_t kTradeGapNearEnd = 2 * kSegmentSteps;
+constexpr std::size_t kTradeMarginNearEnd = kSegmentSteps / 2;
+constexpr std::size_t kTradeSettlingNearEnd = 2 * kSegmentSteps;
 // How long the calling thread waits for the partner to take a trade before it withdraws the
 // request: a few segments. Where more threads than cores are busy (a long file enciphers while
 // the next generation is derived), the partner may be off its core for milliseconds, and
@@ -288,6 +294,22 @@ public:
 
     bool started() const { return started_.load(std::memory_order_acquire); }
 
+    // While the kernels are measured: steps `range` of chain B on the partner, if it runs
+    // already (false if not: the caller takes them). finishStepsOfB waits for them.
+    bool stepsOfBBeside(const detail::StepRange& range) {
+        if (!started()) {
+            return false;
+        }
+        rangeOfB_ = range;
+        give(stepB);
+        return true;
+    }
+    void finishStepsOfB() const {
+        while (order_.load(std::memory_order_acquire) == stepB) {
+            spinPause();
+        }
+    }
+
     // Steps from..steps of both chains, chain A starting here and chain B on the partner;
     // returns when both are done. Reports the steps of both chains together every few
     // thousand; a report that throws leaves, and the destructor then stops the partner.
@@ -310,7 +332,8 @@ public:
                 (*chains_.progress)(a + b);
             }
             if (a < chains_.steps && b < chains_.steps &&
-                behindOnSlowerCore(a, b, a - mineAtTrade, b - otherAtTrade)) {
+                behindOnSlowerCore(a, b, a - mineAtTrade, b - otherAtTrade,
+                                   chains_.steps - std::max(a, b) < kTradeEndGame)) {
                 const bool tradedNow = askForTrade();
                 if (tradedNow) {
                     mine = 1 - mine;
@@ -333,7 +356,7 @@ public:
     }
 
 private:
-    enum Order : int { pending, derive, leave };
+    enum Order : int { pending, stepB, derive, leave };
     enum Trade : int { open, asked, traded, closed };
 
     // One chain as the threads hand it on: its digest and the last step it has done.
@@ -347,15 +370,18 @@ private:
     // Chains at steps a (this thread's) and b, each thread having done the given steps since
     // the last trade: is the chain behind on the thread that has been slower?
     static bool behindOnSlowerCore(std::size_t a, std::size_t b, std::size_t mineSince,
-                                   std::size_t otherSince) {
-        if (mineSince < kTradeSettling || otherSince < kTradeSettling) {
+                                   std::size_t otherSince, bool nearEnd) {
+        const std::size_t settling = nearEnd ? kTradeSettlingNearEnd : kTradeSettling;
+        const std::size_t gap = nearEnd ? kTradeGapNearEnd : kTradeGap;
+        const std::size_t margin = nearEnd ? kTradeMarginNearEnd : kTradeMargin;
+        if (mineSince < settling || otherSince < settling) {
             return false;
         }
-        if (a + kTradeGap <= b) {
-            return mineSince + kTradeMargin <= otherSince;
+        if (a + gap <= b) {
+            return mineSince + margin <= otherSince;
         }
-        if (b + kTradeGap <= a) {
-            return otherSince + kTradeMargin <= mineSince;
+        if (b + gap <= a) {
+            return otherSince + margin <= mineSince;
         }
         return false;
     }
@@ -425,8 +451,15 @@ private:
     }
     void run() {
         started_.store(true, std::memory_order_release);
-        if (await() != derive) {
-            return;
+        for (Order order = await(); order != derive; order = await()) {
+            if (order != stepB) {
+                return;
+            }
+            scalarSteps(lanes_[1].digest, chains_.hash.data(), rangeOfB_, lanes_[1].out, nullptr,
+                        chains_.kept);
+            // Done, unless told to leave meanwhile.
+            int done = stepB;
+            order_.compare_exchange_strong(done, pending, std::memory_order_acq_rel);
         }
         int mine = 1;
         while (!abandon_.load(std::memory_order_relaxed)) {
@@ -456,6 +489,7 @@ private:
     const TwoChains& chains_;
     std::array<Lane, 2> lanes_;
     std::atomic<int> order_{pending};
+    detail::StepRange rangeOfB_{};
     std::atomic<int> trade_{open};
     std::atomic<bool> started_{false};
     std::atomic<bool> abandon_{false};
@@ -639,9 +673,9 @@ bool pairedWhileStarting(const ChainKernelChoice& choice) {
 }
 
 // Derives both chains and measures the kernels on their first steps, so that the measurement
-// costs a process next to nothing. All of it runs on this thread, so no round waits for the
-// other core: each round advances both chains with the paired kernel, then each chain as far
-// again with the scalar kernel, one after the other. Meanwhile the partner thread starts; it
+// costs a process next to nothing. Each round advances both chains with the paired kernel on
+// this thread, then each chain as far again with the scalar kernel: chain A here (timed) and
+// chain B on the partner once it runs (until then here too, one after the other). The partner
 // derives the rest of chain B if two threads won, and the paired kernel derives the rest of
 // both here if it won.
 void deriveWhileMeasuring(const TwoChains& c) {
@@ -660,12 +694,18 @@ void deriveWhileMeasuring(const TwoChains& c) {
                               detail::chainPairKernel(d.a.data(), d.b.data(), key, first, c.outA,
                                                       c.outB, nullptr, c.kept);
                           }));
+        // Chain B's steps on the partner meanwhile, once it runs: two threads as they run.
+        const bool beside = partner.stepsOfBBeside(second);
         single = std::min(single, microsecondsOf([&] {
                               scalarSteps(d.a.data(), key, second, c.outA, nullptr, c.kept);
                           }));
-        single = std::min(single, microsecondsOf([&] {
-                              scalarSteps(d.b.data(), key, second, c.outB, nullptr, c.kept);
-                          }));
+        if (beside) {
+            partner.finishStepsOfB();
+        } else {
+            single = std::min(single, microsecondsOf([&] {
+                                  scalarSteps(d.b.data(), key, second, c.outB, nullptr, c.kept);
+                              }));
+        }
     }
     const ChainKernelChoice choice = choiceOf(single, paired);
     kernelMeasurement().publish(choice);
