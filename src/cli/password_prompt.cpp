@@ -2,16 +2,21 @@
 
 #include "vextrel/process_protection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -24,9 +29,9 @@ constexpr std::size_t kLineCapacity = kMaxPasswordLineBytes + 2;
 
 // One buffer, reserved once and locked, that never reallocates: no copy of a password is left
 // anywhere else.
-SecureBytes lockedLineBuffer() {
+SecureBytes lockedLineBuffer(std::size_t capacity = kLineCapacity) {
     SecureBytes line;
-    line.reserve(kLineCapacity);
+    line.reserve(capacity);
     lockInMemory(line.data(), line.capacity());
     return line;
 }
@@ -38,6 +43,10 @@ int openForReading(const std::filesystem::path& path) {
 }
 long readSome(int fd, std::uint8_t* into, std::size_t count) {
     return _read(fd, into, static_cast<unsigned>(count));
+}
+std::uint64_t sizeOf(int fd) {
+    struct _stat64 s {};
+    return _fstat64(fd, &s) == 0 && s.st_size > 0 ? static_cast<std::uint64_t>(s.st_size) : 0;
 }
 void closeFile(int fd) {
     _close(fd);
@@ -52,6 +61,10 @@ long readSome(int fd, std::uint8_t* into, std::size_t count) {
         got = read(fd, into, count);
     } while (got < 0 && errno == EINTR);
     return static_cast<long>(got);
+}
+std::uint64_t sizeOf(int fd) {
+    struct stat s {};
+    return fstat(fd, &s) == 0 && s.st_size > 0 ? static_cast<std::uint64_t>(s.st_size) : 0;
 }
 void closeFile(int fd) {
     close(fd);
@@ -217,13 +230,23 @@ PasswordLine readPasswordFile(const std::filesystem::path& path) {
         return {};
     }
     // Read straight into the locked line, never through a stdio buffer that would keep a copy.
-    SecureBytes line = lockedLineBuffer();
+    // The file's size says how much room its line needs: a buffer that fits it locks a page or
+    // two where the longest line's would lock seventeen (each one a fresh page to the system,
+    // which on some virtual machines costs 10 us and more). A file that grew meanwhile moves
+    // to the longest line's buffer, and the small one is wiped.
+    SecureBytes line = lockedLineBuffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kLineCapacity, sizeOf(fd) + 2)));
     bool complete = false;
     bool failed = false;
     while (line.size() < kLineCapacity && !complete) {
+        if (line.size() == line.capacity()) {
+            SecureBytes longest = lockedLineBuffer();
+            longest.append(line.span());
+            line = std::move(longest);
+        }
         const std::size_t start = line.size();
-        line.resize(kLineCapacity);
-        const long got = readSome(fd, line.data() + start, kLineCapacity - start);
+        line.resize(line.capacity());
+        const long got = readSome(fd, line.data() + start, line.capacity() - start);
         line.resize(start + (got > 0 ? static_cast<std::size_t>(got) : 0));
         if (got < 0) {
             failed = true;
