@@ -194,13 +194,23 @@ TEST(GearboxTables, OnlyTheExactModeEncGivesForwardTables) {
     EXPECT_TRUE(std::equal(again.tables.data(), again.tables.data() + 4096, enc.tables.data()));
 }
 
+// One password's working tables both ways, from short streams.
+struct TablesBothWays {
+    explicit TablesBothWays(std::string_view password)
+        : hash(Gearbox().basicPasswordHash(password)), seed(Gearbox().generateRandomString(64)),
+          enc(Gearbox().makeInitialCipherSubTableData(hash.span(), seed, "enc", 64)),
+          dec(Gearbox().makeInitialCipherSubTableData(hash.span(), seed, "dec", 64)) {}
+    SecureBytes hash;
+    std::string seed;
+    SubTableData enc;
+    SubTableData dec;
+};
+
 TEST(GearboxTransform, RoundTripAndPositionDependence) {
-    Gearbox g;
-    const SecureBytes h = g.basicPasswordHash(std::string_view("transform password"));
-    const std::string seed = g.generateRandomString(64);
-    const SubTableData enc = g.makeInitialCipherSubTableData(h.span(), seed, "enc", 64);
-    const SubTableData dec = g.makeInitialCipherSubTableData(h.span(), seed, "dec", 64);
-    const SecureBytes x = g.makeInitialCipherXorData(h.span(), seed, 64);
+    const TablesBothWays t("transform password");
+    const SubTableData& enc = t.enc;
+    const SubTableData& dec = t.dec;
+    const SecureBytes x = Gearbox().makeInitialCipherXorData(t.hash.span(), t.seed, 64);
     const std::uint8_t* s = enc.selectorStream.data();
 
     std::vector<std::uint8_t> plain(4000);
@@ -237,11 +247,9 @@ TEST(GearboxTransform, RoundTripAndPositionDependence) {
 // bytes with the rest a byte at a time: each length and start below must give what single bytes
 // give, in place or not, and decipher back.
 TEST(GearboxTransform, LongRunsMatchByteAtATime) {
-    Gearbox g;
-    const SecureBytes h = g.basicPasswordHash(std::string_view("long runs password"));
-    const std::string seed = g.generateRandomString(64);
-    const SubTableData enc = g.makeInitialCipherSubTableData(h.span(), seed, "enc", 64);
-    const SubTableData dec = g.makeInitialCipherSubTableData(h.span(), seed, "dec", 64);
+    const TablesBothWays t("long runs password");
+    const SubTableData& enc = t.enc;
+    const SubTableData& dec = t.dec;
     std::mt19937 random(7);
     const auto bytes = [&random](std::size_t n) {
         std::vector<std::uint8_t> v(n);
