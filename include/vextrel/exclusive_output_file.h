@@ -101,9 +101,10 @@ public:
     // and every few megabytes it is waited for, so dirty pages never pile up.
     void write(std::span<const std::uint8_t> bytes);
     // Asks for the flush on another thread once the last byte is written, so that the writer
-    // can give back its buffers while the device works (where the system has no such split,
-    // nothing happens here). flushToDevice then waits for it and reports what it found.
-    void startFlush();
+    // can give back its buffers while the device works (where the system has no such split, or
+    // no thread can be had, nothing happens here). flushToDevice then waits for it and reports
+    // what it found, or flushes itself.
+    void startFlush() noexcept;
     // Waits until every byte written is on the device; throws if the system reports a failure.
     void flushToDevice();
     // Releases the file; throws if the system reports a failure. The file is released whether

@@ -228,7 +228,7 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
-void ExclusiveOutputFile::startFlush() {}
+void ExclusiveOutputFile::startFlush() noexcept {}
 
 void ExclusiveOutputFile::flushToDevice() {
     if (handle_ != nullptr) {
@@ -445,9 +445,13 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 #endif
 }
 
-void ExclusiveOutputFile::startFlush() {
+void ExclusiveOutputFile::startFlush() noexcept {
     if (fd_ >= 0 && !flushing_) {
-        flushing_ = std::make_unique<Flush>(fd_);
+        try {
+            flushing_ = std::make_unique<Flush>(fd_);
+        } catch (...) {
+            // No thread to be had: flushToDevice flushes on the caller's.
+        }
     }
 }
 
