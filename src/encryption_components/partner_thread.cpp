@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -17,10 +20,15 @@
 
 namespace vextrel {
 
+// Sleeping and waking go through a mutex and a condition variable, not atomic wait and
+// notify: with the C++ library of mingw-w64 on Debian 12 a notify can be lost where the system
+// has no futex (Windows), and a join would wait for ever.
 struct PartnerThread::Task {
     explicit Task(std::function<void()> w) : work(std::move(w)) {}
     std::function<void()> work;
     std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable ended;
 };
 
 namespace {
@@ -48,6 +56,10 @@ struct Spare {
     enum Phase : int { none, ready, asleep, taken, given };
     std::atomic<int> phase{none};
     std::shared_ptr<Task> task; // written by the caller between taken and given
+    // For the sleep: the phase is looked at under the mutex, and the caller passes through it
+    // before it wakes the thread, so no wake-up is lost.
+    std::mutex mutex;
+    std::condition_variable woken;
 };
 
 #if defined(__unix__)
@@ -60,8 +72,12 @@ Spare& spare() {
 #if defined(__unix__)
         // A child of fork has only the thread that forked: the parent's spare is not there.
         keptSpare = made;
-        pthread_atfork(nullptr, nullptr,
-                       [] { keptSpare->phase.store(Spare::none, std::memory_order_relaxed); });
+        pthread_atfork(nullptr, nullptr, [] {
+            keptSpare->phase.store(Spare::none, std::memory_order_relaxed);
+            // The parent's spare may have held the mutex at the fork; nobody holds it here.
+            new (&keptSpare->mutex) std::mutex;
+            new (&keptSpare->woken) std::condition_variable;
+        });
 #endif
         return made;
     }();
@@ -75,7 +91,10 @@ bool handToSpare(const std::shared_ptr<Task>& task) {
         if (s.phase.compare_exchange_weak(phase, Spare::taken, std::memory_order_acq_rel)) {
             s.task = task;
             s.phase.store(Spare::given, std::memory_order_release);
-            s.phase.notify_one();
+            if (phase == Spare::asleep) {
+                { const std::lock_guard lock(s.mutex); }
+                s.woken.notify_one();
+            }
             return true;
         }
     }
@@ -98,9 +117,13 @@ std::shared_ptr<Task> awaitNext() {
             s.phase.store(Spare::none, std::memory_order_release);
             return task;
         }
-        if (phase == Spare::ready && spins % 64 == 0 && Clock::now() > sleepAfter &&
-            s.phase.compare_exchange_strong(phase, Spare::asleep, std::memory_order_acq_rel)) {
-            s.phase.wait(Spare::asleep, std::memory_order_acquire);
+        if (phase == Spare::ready && spins % 64 == 0 && Clock::now() > sleepAfter) {
+            std::unique_lock lock(s.mutex);
+            if (s.phase.compare_exchange_strong(phase, Spare::asleep, std::memory_order_acq_rel)) {
+                s.woken.wait(lock, [&s] {
+                    return s.phase.load(std::memory_order_acquire) != Spare::asleep;
+                });
+            }
             continue;
         }
         // Anything else ready to run on this core takes it meanwhile.
@@ -113,8 +136,11 @@ void runTasks(std::shared_ptr<Task> task) {
         task->work();
         // Its captures go before anyone is told: a detached task's shared state with them.
         task->work = nullptr;
-        task->done.store(true, std::memory_order_release);
-        task->done.notify_all();
+        {
+            const std::lock_guard lock(task->mutex);
+            task->done.store(true, std::memory_order_release);
+        }
+        task->ended.notify_all();
         task = awaitNext();
     }
 }
@@ -188,7 +214,8 @@ void PartnerThread::join() {
     const auto sleepAfter = Clock::now() + kJoinSpin;
     for (unsigned spins = 1; !task_->done.load(std::memory_order_acquire); ++spins) {
         if (spins % 64 == 0 && Clock::now() > sleepAfter) {
-            task_->done.wait(false, std::memory_order_acquire);
+            std::unique_lock lock(task_->mutex);
+            task_->ended.wait(lock, [this] { return task_->done.load(std::memory_order_acquire); });
         } else {
             pause();
         }

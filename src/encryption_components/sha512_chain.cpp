@@ -429,9 +429,14 @@ private:
         return true;
     }
 
+    // The order goes under the mutex the partner sleeps on, so a sleeping partner never misses
+    // it (atomic wait and notify can lose a wake-up with mingw-w64's C++ library on Windows).
     void give(Order order) {
-        order_.store(order, std::memory_order_release);
-        order_.notify_one();
+        {
+            const std::lock_guard lock(orderMutex_);
+            order_.store(order, std::memory_order_release);
+        }
+        orderGiven_.notify_one();
     }
     Order await() const {
         const auto sleepAfter = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
@@ -441,7 +446,9 @@ private:
                 return static_cast<Order>(order);
             }
             if (spins % 64 == 0 && std::chrono::steady_clock::now() > sleepAfter) {
-                order_.wait(pending, std::memory_order_acquire);
+                std::unique_lock lock(orderMutex_);
+                orderGiven_.wait(
+                    lock, [this] { return order_.load(std::memory_order_acquire) != pending; });
             }
             // Other threads of the process that are ready to run (the reader of a file's first
             // chunk) take this core meanwhile: work done now costs the chains nothing, and
@@ -489,6 +496,8 @@ private:
     const TwoChains& chains_;
     std::array<Lane, 2> lanes_;
     std::atomic<int> order_{pending};
+    mutable std::mutex orderMutex_;
+    mutable std::condition_variable orderGiven_;
     detail::StepRange rangeOfB_{};
     std::atomic<int> trade_{open};
     std::atomic<bool> started_{false};
