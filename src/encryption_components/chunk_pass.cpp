@@ -169,7 +169,7 @@ void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* byt
               const ChunkWork* emit) {
     const bool encrypting = direction == Direction::encrypt;
     checked = std::min(checked, count);
-    // The part of [from, to) the check has not had yet.
+    // Bytes [from, to), less those the check has had already.
     const auto absorbRest = [&](std::size_t from, std::size_t to) {
         from = std::max(from, checked);
         if (from < to) {
