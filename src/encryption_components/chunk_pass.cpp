@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -33,19 +34,28 @@ inline void pause() {
 // What both threads share. The helper holds it too, so it may outlive the call: once claims
 // are closed the helper touches nothing else, and `cipher` is only called for a claimed slice.
 struct Pass {
-    Pass(std::size_t bytes, bool checkBeforeCipher, const ChunkWork& work)
+    Pass(std::size_t bytes, bool checkBeforeCipher, const ChunkWork& work,
+         const ChunkWork& checkWork)
         : size(bytes), slices((bytes + kSlice - 1) / kSlice), checkFirst(checkBeforeCipher),
-          cipher(&work), ciphered(std::make_unique<std::atomic<bool>[]>(slices)) {}
+          cipher(&work), check(&checkWork),
+          ciphered(std::make_unique<std::atomic<bool>[]>(slices)) {}
+
+    // Who may check the next slice, deciphering: one thread at a time, and no one once the
+    // pass has settled.
+    enum CheckTurn : int { free, held, closed };
 
     std::size_t size;
     std::size_t slices;
     bool checkFirst;
     const ChunkWork* cipher;
+    const ChunkWork* check; // deciphering: called only while holding the turn
     std::unique_ptr<std::atomic<bool>[]> ciphered;
     std::atomic<std::size_t> nextClaim{0};
     std::atomic<std::size_t> checked{0};  // slices the check is done with
     std::atomic<std::size_t> finished{0}; // slices ciphered, or given up after a stop
     std::atomic<bool> stopped{false};
+    std::atomic<int> checkTurn{free};
+    std::exception_ptr checkFailure; // written by the check's holder, read after settle
 
     std::size_t claim() { return nextClaim.fetch_add(1, std::memory_order_relaxed); }
 
@@ -66,19 +76,76 @@ struct Pass {
         return true;
     }
 
+    // Deciphering: checks the next slice if it is deciphered and no one else is checking;
+    // false if it did not. A check that throws stops the pass; its exception is kept for the
+    // calling thread.
+    bool checkNext() {
+        const std::size_t k = checked.load(std::memory_order_acquire);
+        if (k >= slices || !ciphered[k].load(std::memory_order_acquire)) {
+            return false;
+        }
+        int expected = free;
+        if (!checkTurn.compare_exchange_strong(expected, held, std::memory_order_acq_rel)) {
+            return false;
+        }
+        // Under the turn the count cannot move; the slice seen above may have been checked
+        // by the one who held it last.
+        const std::size_t next = checked.load(std::memory_order_acquire);
+        bool done = false;
+        if (next < slices && ciphered[next].load(std::memory_order_acquire) &&
+            !stopped.load(std::memory_order_acquire)) {
+            try {
+                (*check)(next * kSlice, std::min(size, (next + 1) * kSlice));
+                checked.store(next + 1, std::memory_order_release);
+                done = true;
+            } catch (...) {
+                checkFailure = std::current_exception();
+                stopped.store(true, std::memory_order_release);
+            }
+        }
+        checkTurn.store(free, std::memory_order_release);
+        return done;
+    }
+
     void helper() {
-        for (std::size_t k = claim(); k < slices; k = claim()) {
-            if (!cipherSlice(k)) {
+        if (checkFirst) {
+            for (std::size_t k = claim(); k < slices; k = claim()) {
+                if (!cipherSlice(k)) {
+                    return;
+                }
+            }
+            return;
+        }
+        // Deciphering, the helper also takes the check, slice by slice behind the cipher,
+        // while the calling thread writes what is deciphered.
+        for (;;) {
+            if (checkNext()) {
+                continue;
+            }
+            if (const std::size_t k = claim(); k < slices) {
+                cipherSlice(k);
+                continue;
+            }
+            if (checkTurn.load(std::memory_order_acquire) == closed ||
+                stopped.load(std::memory_order_acquire) ||
+                checked.load(std::memory_order_acquire) >= slices) {
                 return;
             }
+            pause();
         }
     }
 
-    // Closes the claims and waits for every claimed slice to be done with.
+    // Closes the claims and the check and waits for every claimed slice, and a check under
+    // way, to be done with.
     void settle() {
         const std::size_t claimed =
             std::min(nextClaim.exchange(kClosed, std::memory_order_acq_rel), slices);
         while (finished.load(std::memory_order_acquire) < claimed) {
+            pause();
+        }
+        for (int expected = free;
+             !checkTurn.compare_exchange_weak(expected, closed, std::memory_order_acq_rel);
+             expected = free) {
             pause();
         }
     }
@@ -118,27 +185,38 @@ void checkThenCipher(Pass& pass, const ChunkWork& check,
     }
 }
 
-void cipherThenCheck(Pass& pass, const ChunkWork& check,
-                     const std::function<void(std::size_t)>& between, const ChunkWork* emit) {
+// Deciphering: each slice is handed on as soon as it and all before it are deciphered; the
+// check follows on whichever thread has the time (the helper, mostly), and this thread
+// finishes it if the helper does not.
+void cipherThenCheck(Pass& pass, const std::function<void(std::size_t)>& between,
+                     const ChunkWork* emit) {
     for (std::size_t k = 0; k < pass.slices; ++k) {
-        // Slices up to k are ciphered here unless the helper has them.
+        // Slices up to k are deciphered here unless the helper has them.
         while (!pass.ciphered[k].load(std::memory_order_acquire)) {
             if (pass.nextClaim.load(std::memory_order_relaxed) <= k) {
                 const std::size_t mine = pass.claim();
                 if (mine < pass.slices) {
                     pass.cipherSlice(mine);
                 }
-            } else {
+            } else if (!pass.checkNext()) {
                 pause();
             }
         }
+        if (pass.stopped.load(std::memory_order_acquire)) {
+            return;
+        }
         const std::size_t from = k * kSlice;
         const std::size_t to = std::min(pass.size, from + kSlice);
-        check(from, to);
         if (emit != nullptr) {
             (*emit)(from, to);
         }
         between(to - from);
+    }
+    while (pass.checked.load(std::memory_order_acquire) < pass.slices &&
+           !pass.stopped.load(std::memory_order_acquire)) {
+        if (!pass.checkNext()) {
+            pause();
+        }
     }
 }
 
@@ -212,7 +290,7 @@ void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* byt
 void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
                      const ChunkWork& cipher, const std::function<void(std::size_t)>& between,
                      const ChunkWork* emit) {
-    const auto pass = std::make_shared<Pass>(size, checkFirst, cipher);
+    const auto pass = std::make_shared<Pass>(size, checkFirst, cipher, check);
     if (size >= kPassBesideCheckFrom) {
         PartnerThread([pass] { pass->helper(); }).detach();
     }
@@ -220,7 +298,7 @@ void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
         if (checkFirst) {
             checkThenCipher(*pass, check, between, emit);
         } else {
-            cipherThenCheck(*pass, check, between, emit);
+            cipherThenCheck(*pass, between, emit);
         }
     } catch (...) {
         pass->stopped.store(true, std::memory_order_release);
@@ -228,6 +306,9 @@ void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
         throw;
     }
     pass->settle();
+    if (pass->checkFailure) {
+        std::rethrow_exception(pass->checkFailure);
+    }
 }
 
 } // namespace vextrel

@@ -19,16 +19,20 @@ inline constexpr std::size_t kPassBesideCheckFrom = std::size_t{256} << 10;
 
 // One chunk's cipher pass beside its check chain, on the calling thread and a helper thread
 // started on the other core, for a range of `size` bytes taken in slices. The check is a chain:
-// `check` runs on the calling thread only, slice after slice in order. `cipher` works in place
-// and may run on either thread, each slice once, in any order. With checkFirst (encrypting) the
-// check reads a slice before it is enciphered; otherwise (decrypting) after it is deciphered.
-// `cipher` must not throw.
-// `between` is called on the calling thread after each slice it checks, with that slice's
-// size (progress, and a request to stop, which may throw). `emit`, if given, is called on the
-// calling thread for every slice in order, once it is both ciphered and checked (a last chunk
-// is written while the rest of it is still ciphered); it may throw. Whatever throws, the helper
-// finishes the slice in its hands, takes no more, and the exception leaves once nothing touches
-// the chunk any more. The helper is never waited for beyond its last slice.
+// `check` runs slice after slice in order, one slice at a time. `cipher` works in place and may
+// run on either thread, each slice once, in any order. With checkFirst (encrypting) the check
+// reads a slice before it is enciphered, on the calling thread; otherwise (decrypting) after
+// it is deciphered, on whichever thread has the time (mostly the helper, while the calling
+// thread hands on what is deciphered). `cipher` must not throw; `check` may, and its exception
+// leaves on the calling thread.
+// `between` is called on the calling thread after each slice it checks (encrypting) or hands
+// on (decrypting), with that slice's size (progress, and a request to stop, which may throw).
+// `emit`, if given, is called on the calling thread for every slice in order: encrypting once
+// it is both checked and enciphered, decrypting once it is deciphered, while the check may
+// still read it (a last chunk is written while the rest of it is still ciphered); it may
+// throw. Whatever throws, the helper finishes the slice in its hands, takes no more, and the
+// exception leaves once nothing touches the chunk any more. The helper is never waited for
+// beyond its last slice.
 void passBesideCheck(std::size_t size, bool checkFirst, const ChunkWork& check,
                      const ChunkWork& cipher, const std::function<void(std::size_t)>& between,
                      const ChunkWork* emit = nullptr);

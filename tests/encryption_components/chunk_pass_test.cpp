@@ -1,7 +1,7 @@
 // The cipher pass beside the check chain: the check sees every byte once, in order, before
 // the cipher changes it (encrypting) or after (decrypting), the cipher changes every byte
-// once, every slice is handed on once, in order, when both are done with it, and a stop leaves
-// nothing working on the chunk.
+// once, every slice is handed on once, in order, once it is ciphered (and encrypting, checked),
+// and a stop or a failed check leaves nothing working on the chunk.
 #include "chunk_pass.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,9 @@ TEST(ChunkPass, TheCheckSeesEveryByteInOrderOnTheRightSideOfTheCipher) {
                     for (std::size_t i = from; i < to; ++i) {
                         ASSERT_EQ(times[i].load(), 1) << "handed on before its cipher: " << i;
                     }
-                    ASSERT_GE(seen.size(), to) << "handed on before its check";
+                    if (checkFirst) {
+                        ASSERT_GE(seen.size(), to) << "handed on before its check";
+                    }
                     emitted = to;
                 };
                 passBesideCheck(
@@ -79,16 +81,31 @@ TEST(ChunkPass, TheCheckSeesEveryByteInOrderOnTheRightSideOfTheCipher) {
 
 TEST(ChunkPass, AStopLeavesNothingWorkingOnTheChunk) {
     struct Stop {};
-    // A request to stop between slices, or a slice that cannot be handed on (a full disk).
+    // A request to stop between slices, a slice that cannot be handed on (a full disk), or a
+    // check that fails (its digest cannot be had).
+    enum class From { between, emit, check };
     for (const bool checkFirst : {true, false}) {
-        for (const bool fromEmit : {false, true}) {
+        for (const From from : {From::between, From::emit, From::check}) {
             SCOPED_TRACE(testing::Message() << (checkFirst ? "encrypting" : "decrypting")
-                                            << (fromEmit ? ", stopped handing on" : ", stopped"));
+                                            << ", stopped from " << static_cast<int>(from));
             constexpr std::size_t size = 4'000'000;
             std::atomic<int> working{0};
             std::atomic<int> afterReturn{0};
             std::atomic<bool> returned{false};
-            const ChunkWork check = [](std::size_t, std::size_t) {};
+            std::atomic<int> slices{0};
+            const auto third = [&] {
+                if (++slices == 3) {
+                    throw Stop{};
+                }
+            };
+            const ChunkWork check = [&](std::size_t, std::size_t) {
+                if (returned.load()) {
+                    afterReturn.fetch_add(1);
+                }
+                if (from == From::check) {
+                    third();
+                }
+            };
             const ChunkWork cipher = [&](std::size_t, std::size_t) {
                 working.fetch_add(1);
                 if (returned.load()) {
@@ -97,21 +114,19 @@ TEST(ChunkPass, AStopLeavesNothingWorkingOnTheChunk) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 working.fetch_sub(1);
             };
-            int slices = 0;
-            const auto third = [&] {
-                if (++slices == 3) {
-                    throw Stop{};
+            const ChunkWork emit = [&](std::size_t, std::size_t) {
+                if (from == From::emit) {
+                    third();
                 }
             };
-            const ChunkWork emit = [&](std::size_t, std::size_t) { third(); };
             EXPECT_THROW(passBesideCheck(
                              size, checkFirst, check, cipher,
                              [&](std::size_t) {
-                                 if (!fromEmit) {
+                                 if (from == From::between) {
                                      third();
                                  }
                              },
-                             fromEmit ? &emit : nullptr),
+                             from == From::between ? nullptr : &emit),
                          Stop);
             returned.store(true);
             EXPECT_EQ(working.load(), 0);
