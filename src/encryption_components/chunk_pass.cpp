@@ -32,7 +32,8 @@ inline void pause() {
 }
 
 // What both threads share. The helper holds it too, so it may outlive the call: once claims
-// are closed the helper touches nothing else, and `cipher` is only called for a claimed slice.
+// and the check's turn are closed the helper touches nothing else; `cipher` is only called for
+// a claimed slice, and `check` (deciphering) only under the turn.
 struct Pass {
     Pass(std::size_t bytes, bool checkBeforeCipher, const ChunkWork& work,
          const ChunkWork& checkWork)
