@@ -86,8 +86,9 @@ TEST(ChunkPass, AStopLeavesNothingWorkingOnTheChunk) {
     enum class From { between, emit, check };
     for (const bool checkFirst : {true, false}) {
         for (const From from : {From::between, From::emit, From::check}) {
+            constexpr const char* kNames[] = {"between slices", "handing on", "the check"};
             SCOPED_TRACE(testing::Message() << (checkFirst ? "encrypting" : "decrypting")
-                                            << ", stopped from " << static_cast<int>(from));
+                                            << ", stopped from " << kNames[static_cast<int>(from)]);
             constexpr std::size_t size = 4'000'000;
             std::atomic<int> working{0};
             std::atomic<int> afterReturn{0};
