@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vextrel {
 
@@ -22,6 +23,15 @@ inline constexpr std::string_view kPartialMark = ".vextrel-partial";
 // A final name too long to carry the additions is cut (at a character boundary) so the
 // temporary name stays within the 255 bytes a folder entry may have.
 std::filesystem::path temporaryNameFor(const std::filesystem::path& finalName, int attempt);
+
+// The name a decrypted file that failed its check is published under, beside its final name:
+// "report.pdf" becomes "report (failed check).pdf", keeping the extension so the file opens as
+// its kind does; when that is taken, "report (failed check 2).pdf" and so on. The extension is
+// what follows the name's last "." (none when that is its first character). A name too long to
+// carry the mark is cut before it (at a character boundary) to stay within 255 bytes.
+std::filesystem::path failedCheckNameFor(const std::filesystem::path& finalName, int attempt);
+// How many marked names a failed check tries before its output stays under its temporary name.
+inline constexpr int kFailedCheckNameAttempts = 1000;
 
 // The write folder of a batch, opened once: every output is created, published and removed
 // relative to the folder opened, so a folder renamed or swapped for a link meanwhile cannot
@@ -45,19 +55,27 @@ public:
     // swapped for a link or another folder.
     bool stillAtItsPath() const noexcept;
 
-    // Whether a file (a link to one included) is at name. Throws std::system_error when the
-    // name cannot be looked up (too long, a link loop, no permission); nothing there is false.
-    bool holdsFile(const std::filesystem::path& name) const;
+    // Whether anything has name: a file, a folder, a link (dangling or not) or any other
+    // entry. Throws std::system_error when the name cannot be looked up (too long, no
+    // permission); nothing there is false.
+    bool nameTaken(const std::filesystem::path& name) const;
 
     // The length of the entry at name (links not followed), or nothing when there is none.
     std::optional<std::uint64_t> sizeOf(const std::filesystem::path& name) const noexcept;
 
-    enum class Publication { published, nameTaken };
+    enum class Publication { published, nameTaken, unconfirmed };
+    struct PublishResult {
+        Publication outcome;
+        // Why the new entry could not be confirmed on the device (unconfirmed only).
+        std::error_code unconfirmedBecause;
+    };
     // Gives the file at temporaryName its final name, never replacing anything there: when the
     // final name is taken the file stays under its temporary name. Then makes the folder entry
-    // durable. Throws std::system_error on any other failure.
-    Publication publish(const std::filesystem::path& temporaryName,
-                        const std::filesystem::path& finalName) const;
+    // durable: when the system reports that this failed, the file is complete under its final
+    // name all the same, and the result says the entry is unconfirmed. Throws std::system_error
+    // on any other failure.
+    PublishResult publish(const std::filesystem::path& temporaryName,
+                          const std::filesystem::path& finalName) const;
 
     // Removes the entry at name; false when it could not.
     bool remove(const std::filesystem::path& name) const noexcept;

@@ -21,6 +21,7 @@
 namespace vextrel {
 
 class InputFile;
+class TemporaryOutput;
 
 // A file is read, enciphered and written in chunks of this many bytes, and its check chain
 // closes a block every kCheckBlockSize body bytes (see FileEngineOptions).
@@ -150,6 +151,8 @@ private:
     bool decryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
                      const std::function<OutputStream&()>& openOutput,
                      BatchProgress* progress) const;
+    std::string publishFailedCheck(TemporaryOutput& output, const WriteFolder& folder,
+                                   const std::filesystem::path& targetName) const;
     bool stopRequested() const;
     void throwIfStopped() const;
     void pauseAfterFile() const;

@@ -36,6 +36,32 @@ inline constexpr std::string_view kVerifiedLead = "Verified: ";
 inline constexpr std::string_view kEncryptFailedLead = "*Encrypt process failed, ";
 inline constexpr std::string_view kDecryptFailedLead = "*Decrypt process failed, ";
 inline constexpr std::string_view kCheckFailedLead = "*FAILURE: ";
+// After the lead and the path of a decrypted file that failed its check.
+inline constexpr std::string_view kCheckFailedWrittenTail =
+    " written, but the file has failed a check.  The password was wrong, the file has been "
+    "tampered with, or some of the expected data was corrupted.  If the password was wrong the "
+    "output file will be garbage.";
+// A target name something already has (a file, a folder, a link, dangling or not), found
+// before the work: the path follows the lead (and, decrypting, a full stop). A name taken while
+// the file was written keeps the complete output under its temporary name, and the line goes on
+// with kCompleteOutputKeptAs, the temporary path and ")".
+inline constexpr std::string_view kEncryptTargetExistsLead =
+    "*Encryption target file exists in write directory, will not overwrite ";
+inline constexpr std::string_view kDecryptTargetExistsLead =
+    "*Target file exists in write directory, will not overwrite ";
+inline constexpr std::string_view kCompleteOutputKeptAs = " (the complete output is kept as ";
+// An output complete under its final name whose folder entry the system could not confirm on
+// the device: the target's path follows, then kNotConfirmedTail, the reason and ").".
+inline constexpr std::string_view kNotConfirmedLead = "*Not confirmed on the disk: ";
+inline constexpr std::string_view kNotConfirmedTail =
+    " is complete under its name, but the system could not confirm that it reached the disk (";
+// A decryption whose check failed: said after the "*FAILURE: " line's own text when the marked
+// output's folder entry could not be confirmed on the device; the reason and ")." follow.
+inline constexpr std::string_view kFailedCheckNotConfirmed =
+    "  It could not be confirmed on the disk (";
+// An input that exists but is not a regular file; what it is ("a folder", "a named pipe", "a
+// device", "a socket") follows, then "): " and the path.
+inline constexpr std::string_view kNotARegularFileLead = "*Not a regular file, skipped (";
 // An input a cancelled batch did not finish; the one under way when the cancel came also says
 // what became of its unfinished output.
 inline constexpr std::string_view kCancelledLead = "*Cancelled, not processed: ";

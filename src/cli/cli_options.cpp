@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include <map>
+#include <set>
 
 namespace vextrel::cli {
 
@@ -26,7 +27,10 @@ Text: standard input is read as UTF-8 and trimmed of white space at both ends.
   asked.
 Files: one encrypted file (name + ".vextrel") or one decrypted file per input is written into
   the folder given with --to. Nothing is ever overwritten or deleted. One line per input is
-  printed, in order; a line beginning with "*" reports a failure or a skipped file.
+  printed, in order; a line beginning with "*" reports a failure or a skipped file. A batch
+  that fails as a whole prints one line in place of them all: "*Write directory not found,
+  nothing done." when the --to folder is missing or not a folder, or a line beginning
+  "*Catastrophic failure." when the folder cannot be opened or the run breaks down.
   verify-files decrypts each .vextrel file without writing any of it anywhere, in the time
   and memory a decryption takes, and prints "Verified: " and the path when the file is whole
   and the password right, or else the "*" line a decryption gives. Check a backup and its
@@ -45,11 +49,13 @@ Options:
   --to DIR           the folder the files are written into (encrypt-files, decrypt-files;
                      required).
   --json             print the engine's result list as one JSON array of strings, nothing
-                     else, one item per input in input order. It is always valid UTF-8: a
+                     else: one item per input in input order, or the one item of a batch
+                     that fails as a whole (see Files). It is always valid UTF-8: a
                      byte that is not UTF-8 is written as \ufffd, a control character as
                      \u00XX (\n, \r, \t for line break, carriage return, tab).
   --progress         draw a progress line on standard error when it is a terminal.
   --help, --version  print this help or the version.
+  Each option may be given once.
 
 The password, as in the window: after white space is trimmed from both ends it must be at
 least 8 UTF-16 code units long. A character up to U+FFFF counts 1 (so "é" typed as one
@@ -58,12 +64,17 @@ emoji pass).
 
 Exit status:
   0  success (text "success"; no "*" line in a batch; every file verified)
-  1  the engine reported a failure, a batch has a "*" line, standard output could not be
-     written, or memory ran out
-  2  usage or input error: unknown option, missing --to, unreadable password file, password
-     line too long, password too short or not confirmed, standard input not valid UTF-8 or
-     longer than a text can be
+  1  the engine reported a failure (an empty or blank text among them), a batch has a "*"
+     line that status 4 does not cover, standard output could not be written, or memory
+     ran out
+  2  usage or input error, before any work: an unknown or repeated option, missing --to or
+     files, no password (unreadable password file, no terminal to ask on), a password line
+     too long, a password not valid UTF-8, too short or not confirmed, standard input that
+     cannot be read, is not valid UTF-8 or is longer than a text can be
   3  a text decryption ended with "fail": its check value did not match
+  4  nothing new to write: every "*" line of encrypt-files or decrypt-files is a target that
+     was there before the run ("... exists in write directory, will not overwrite PATH"),
+     as when a stopped batch is run again; the files the other lines name were written
 )usage";
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -97,6 +108,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         options.command == Command::EncryptFiles || options.command == Command::DecryptFiles;
     const bool files = writes || options.command == Command::VerifyFiles;
     bool onlyFilesFollow = false;
+    // Each option is given at most once: of two --to folders or two password files, taking
+    // the last in silence would run with one the user did not mean.
+    std::set<std::string> given;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -105,7 +119,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return fail("unexpected argument '" + a + "'");
             }
             options.files.push_back(a);
-        } else if (a == "--") {
+            continue;
+        }
+        if (a == "--") {
             onlyFilesFollow = true;
         } else if (a == "--json") {
             options.json = true;
@@ -123,6 +139,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             options.writeFolder = args[++i];
         } else {
             return fail("unknown option '" + a + "'");
+        }
+        if (a != "--" && !given.insert(a).second) {
+            return fail("option '" + a + "' is given more than once");
         }
     }
     if (writes && !options.writeFolder) {

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #ifndef VEXTREL_VERSION
 #define VEXTREL_VERSION "unknown"
@@ -229,12 +230,7 @@ int runFiles(const Options& options) {
         progressLine->finish();
     }
     printLines(lines, options.json);
-    for (const std::string& line : lines) {
-        if (readFileResultLine(line).failed) {
-            return kExitEngineFailure;
-        }
-    }
-    return kExitSuccess;
+    return fileBatchStatus(lines);
 }
 
 // What was printed is only delivered once standard output is flushed: a lost result line or
@@ -266,7 +262,31 @@ int runCommand(const Options& options) {
     return kExitUsage;
 }
 
+// A target found there before the work, not one whose name was taken while its output was
+// written: that output is kept under a temporary name, and the file is not where the script
+// will look for it.
+bool targetAlreadyThere(std::string_view line) {
+    const bool exists =
+        line.starts_with(kEncryptTargetExistsLead) || line.starts_with(kDecryptTargetExistsLead);
+    return exists && line.find(kCompleteOutputKeptAs) == std::string_view::npos;
+}
+
 } // namespace
+
+int fileBatchStatus(const std::vector<std::string>& lines) {
+    bool failed = false;
+    bool onlyAlreadyThere = true;
+    for (const std::string& line : lines) {
+        if (readFileResultLine(line).failed) {
+            failed = true;
+            onlyAlreadyThere = onlyAlreadyThere && targetAlreadyThere(line);
+        }
+    }
+    if (!failed) {
+        return kExitSuccess;
+    }
+    return onlyAlreadyThere ? kExitAlreadyThere : kExitEngineFailure;
+}
 
 int run(const std::vector<std::string>& args) {
     const ParseResult parsed = parseOptions(args);

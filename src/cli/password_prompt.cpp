@@ -19,6 +19,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <iterator>
 #endif
 
 namespace vextrel::cli {
@@ -166,28 +169,77 @@ bool take(SecureBytes& line, std::uint8_t byte) {
     return true;
 }
 
-// Restores the terminal even when reading fails part-way.
+// The terminal's settings outlive the process: a signal that ends it at the prompt must not
+// leave the terminal without echo. Written before the handlers are installed, read only by them.
+int promptTerminal = -1;
+termios promptSettings{};
+
+// Ctrl-C, Ctrl-\, SIGTERM, and SIGHUP for a terminal closed under the prompt.
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Gives the terminal its settings back, then lets the signal end the process as it would have:
+// its action is the default again from the handler's entry (SA_RESETHAND). Flushing drops a
+// password typed in part, which the shell would otherwise read, with echo on.
+void restoreTerminalAndEnd(int signalNumber) {
+    tcsetattr(promptTerminal, TCSAFLUSH, &promptSettings);
+    raise(signalNumber);
+}
+
+// Restores the terminal even when reading fails part-way, or a signal ends the process.
 class EchoOff {
 public:
     explicit EchoOff(int fd) : fd_(fd) {
-        if (tcgetattr(fd_, &saved_) == 0) {
-            termios quiet = saved_;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            quiet.c_lflag |= ICANON;
-            active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+        if (tcgetattr(fd_, &saved_) != 0) {
+            return;
+        }
+        promptTerminal = fd_;
+        promptSettings = saved_;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+            // A signal ignored when the program started (nohup) stays ignored.
+            if (previous_[i].sa_handler == SIG_IGN) {
+                continue;
+            }
+            // The other ending signals wait while one restores the terminal; this one is not
+            // blocked, so that raising it ends the process at once.
+            struct sigaction action {};
+            action.sa_handler = restoreTerminalAndEnd;
+            sigemptyset(&action.sa_mask);
+            for (const int other : kEndingSignals) {
+                if (other != kEndingSignals[i]) {
+                    sigaddset(&action.sa_mask, other);
+                }
+            }
+            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigaction(kEndingSignals[i], &action, nullptr);
+        }
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ICANON;
+        active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+        if (!active_) {
+            restoreSignals();
         }
     }
     ~EchoOff() {
         if (active_) {
             tcsetattr(fd_, TCSAFLUSH, &saved_);
+            restoreSignals();
         }
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
+    void restoreSignals() {
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], &previous_[i], nullptr);
+        }
+    }
+
     int fd_;
     termios saved_{};
+    struct sigaction previous_[std::size(kEndingSignals)]{};
     bool active_ = false;
 };
 
@@ -204,8 +256,9 @@ PasswordLine askPassword(const std::string& prompt) {
     SecureBytes line = lockedLineBuffer();
     bool fits = true;
     {
-        (void)!write(fd, prompt.data(), prompt.size());
+        // Echo goes off before the prompt shows: what is typed once it shows is never echoed.
         EchoOff quiet(fd);
+        (void)!write(fd, prompt.data(), prompt.size());
         std::uint8_t c = 0;
         // A line too long is still read to its end, so that its rest does not stay behind
         // in the terminal's input.

@@ -1,6 +1,8 @@
 #include "stop_request.h"
 
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -30,8 +32,9 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 
 #else
 
-struct sigaction previousInterrupt {};
-struct sigaction previousTerminate {};
+// Ctrl-C, SIGTERM, and SIGHUP for a terminal closed under the run.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kStopSignals)]{};
 
 void onSignal(int) {
     stopRequested.store(true);
@@ -50,8 +53,14 @@ StopOnSignal::StopOnSignal() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInterrupt);
-    sigaction(SIGTERM, &action, &previousTerminate);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], nullptr, &previousActions[i]);
+        // A signal the run was started to ignore stays ignored: under nohup, a closed terminal
+        // must not stop the batch.
+        if (previousActions[i].sa_handler != SIG_IGN) {
+            sigaction(kStopSignals[i], &action, nullptr);
+        }
+    }
 #endif
 }
 
@@ -59,8 +68,9 @@ StopOnSignal::~StopOnSignal() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(onConsoleControl, FALSE);
 #else
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGTERM, &previousTerminate, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], &previousActions[i], nullptr);
+    }
 #endif
 }
 

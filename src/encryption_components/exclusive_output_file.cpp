@@ -57,6 +57,33 @@ fs::path temporaryNameFor(const fs::path& finalName, int attempt) {
     return fs::path(name);
 }
 
+fs::path failedCheckNameFor(const fs::path& finalName, int attempt) {
+    const std::u8string name = finalName.u8string();
+    const std::size_t dot = name.rfind(u8'.');
+    const bool hasExtension = dot != std::u8string::npos && dot != 0;
+    std::string mark = " (failed check";
+    if (attempt > 1) {
+        mark += " " + std::to_string(attempt);
+    }
+    mark += ")";
+    // An extension too long to keep beside the mark is left to the name's part before it.
+    const bool keepExtension = hasExtension && name.size() - dot + mark.size() < kNameMax;
+    std::u8string stem = keepExtension ? name.substr(0, dot) : name;
+    const std::u8string extension = keepExtension ? name.substr(dot) : std::u8string();
+    if (stem.size() + mark.size() + extension.size() > kNameMax) {
+        std::size_t cut = kNameMax > mark.size() + extension.size()
+                              ? kNameMax - mark.size() - extension.size()
+                              : 0;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        stem.resize(cut);
+    }
+    stem.append(mark.begin(), mark.end());
+    stem += extension;
+    return fs::path(stem);
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -125,14 +152,15 @@ bool WriteFolder::stillAtItsPath() const noexcept {
     return same;
 }
 
-bool WriteFolder::holdsFile(const fs::path& name) const {
+bool WriteFolder::nameTaken(const fs::path& name) const {
     failIfInjected(Point::lookUp, "cannot look up a name in the write folder");
     std::error_code ec;
-    const fs::file_status status = fs::status(path_ / name, ec);
+    // The entry itself, not what a link at the name leads to.
+    const fs::file_status status = fs::symlink_status(path_ / name, ec);
     if (ec && status.type() != fs::file_type::not_found) {
         throw std::system_error(ec, "cannot look up a name in the write folder");
     }
-    return status.type() == fs::file_type::regular;
+    return status.type() != fs::file_type::not_found;
 }
 
 std::optional<std::uint64_t> WriteFolder::sizeOf(const fs::path& name) const noexcept {
@@ -143,18 +171,18 @@ std::optional<std::uint64_t> WriteFolder::sizeOf(const fs::path& name) const noe
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
-                                              const fs::path& finalName) const {
+WriteFolder::PublishResult WriteFolder::publish(const fs::path& temporaryName,
+                                                const fs::path& finalName) const {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the final name;
     // MOVEFILE_WRITE_THROUGH returns only once the new entry is on the device.
     failIfInjected(Point::publish, "cannot publish the output");
     if (MoveFileExW((path_ / temporaryName).c_str(), (path_ / finalName).c_str(),
                     MOVEFILE_WRITE_THROUGH)) {
-        return Publication::published;
+        return {Publication::published, {}};
     }
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        return Publication::nameTaken;
+        return {Publication::nameTaken, {}};
     }
     throw std::system_error(static_cast<int>(error), std::system_category(),
                             "cannot publish the output");
@@ -291,11 +319,13 @@ bool WriteFolder::stillAtItsPath() const noexcept {
            static_cast<std::uint64_t>(s.st_ino) == inode_;
 }
 
-bool WriteFolder::holdsFile(const fs::path& name) const {
+bool WriteFolder::nameTaken(const fs::path& name) const {
     struct stat s {};
-    if (callUnlessInjected(Point::lookUp, [&] { return ::fstatat(fd_, name.c_str(), &s, 0); }) ==
-        0) {
-        return S_ISREG(s.st_mode);
+    // The entry itself: a link at the name takes it, wherever it leads (or if it leads nowhere).
+    if (callUnlessInjected(Point::lookUp, [&] {
+            return ::fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW);
+        }) == 0) {
+        return true;
     }
     if (errno == ENOENT || errno == ENOTDIR) {
         return false;
@@ -313,8 +343,8 @@ std::optional<std::uint64_t> WriteFolder::sizeOf(const fs::path& name) const noe
     return static_cast<std::uint64_t>(s.st_size);
 }
 
-WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
-                                              const fs::path& finalName) const {
+WriteFolder::PublishResult WriteFolder::publish(const fs::path& temporaryName,
+                                                const fs::path& finalName) const {
     bool moved = false;
 #ifdef __linux__
     if (method_ == PublishMethod::renameNoReplace) {
@@ -324,7 +354,7 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
             }) == 0) {
             moved = true;
         } else if (errno == EEXIST) {
-            return Publication::nameTaken;
+            return {Publication::nameTaken, {}};
         } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
             throwErrno("cannot publish the output");
         }
@@ -336,7 +366,7 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
                 return ::linkat(fd_, temporaryName.c_str(), fd_, finalName.c_str(), 0);
             }) != 0) {
             if (errno == EEXIST) {
-                return Publication::nameTaken;
+                return {Publication::nameTaken, {}};
             }
             throwErrno("cannot publish the output");
         }
@@ -346,10 +376,14 @@ WriteFolder::Publication WriteFolder::publish(const fs::path& temporaryName,
                            [&] { return ::unlinkat(fd_, temporaryName.c_str(), 0); });
     }
     // The new entry reaches the device before the caller reports success. A folder the system
-    // cannot flush (EINVAL) has nothing more to do; any other failure here means the file
-    // system itself is failing, and the file is already complete under its final name.
-    ::fsync(fd_);
-    return Publication::published;
+    // cannot flush (EINVAL) has nothing more to do; any other failure means the file system
+    // itself is failing: the file is complete under its final name, but nothing says it
+    // would survive a power cut, and the caller must say so.
+    if (callUnlessInjected(Point::flushFolder, [&] { return ::fsync(fd_); }) != 0 &&
+        errno != EINVAL) {
+        return {Publication::unconfirmed, std::error_code(errno, std::generic_category())};
+    }
+    return {Publication::published, {}};
 }
 
 bool WriteFolder::remove(const fs::path& name) const noexcept {
@@ -358,10 +392,12 @@ bool WriteFolder::remove(const fs::path& name) const noexcept {
 
 ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::path& name) {
     // O_EXCL with O_CREAT fails on any existing entry and never follows a link at the name;
-    // O_NOFOLLOW says the same for systems that read the flags loosely.
+    // O_NOFOLLOW says the same for systems that read the flags loosely. A decrypted file is
+    // somebody's secret: it is the owner's alone (0600), whatever the umask; so is an encrypted
+    // one, which tells others at least how long the secret is and when it was made.
     const int fd = callUnlessInjected(Point::createOutput, [&] {
         return ::openat(folder.descriptor(), name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     });
     if (fd < 0) {
         throwErrno("cannot create the output file");

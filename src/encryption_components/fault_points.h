@@ -29,8 +29,9 @@ enum class Point : std::uint8_t {
     digest,       // OpenSSL SHA-256 and SHA-512 calls
     random,       // the secure random source
     createOutput, // creating an output file under its temporary name
+    flushFolder,  // putting the write folder's new entry on the device (POSIX)
 };
-inline constexpr std::size_t kPointCount = 15;
+inline constexpr std::size_t kPointCount = 16;
 
 // What a faulting call does besides failing with an error number: moves half the bytes it was
 // asked for (a short write or read), or none (a write that makes no progress, a read that meets

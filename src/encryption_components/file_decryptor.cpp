@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file that ends in or right after its lead-in block: under a wrong password the padding
+// length deciphers to any value, so this is how a wrong password on a small file shows.
+constexpr const char* kShorterThanItsHeader =
+    "the file is shorter than its own header says: a wrong password or a damaged file";
+
 // Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
 // their buffers are given up, as in a decryption.
 OutputStream& discardingOutput() {
@@ -48,26 +53,49 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
                 return output->stream();
             },
             progress);
-        // A file that fails its check is published all the same: the user may need what it
-        // holds, and the line says what it is.
-        if (output->publish() == WriteFolder::Publication::nameTaken) {
-            return targetExistsLine(Direction::decrypt, target);
+        if (!passed) {
+            return publishFailedCheck(*output, folder, targetName);
         }
-        if (passed) {
-            return std::string(kSuccessLead) + displayPath(target) + " written.";
+        const WriteFolder::PublishResult published = output->publish();
+        switch (published.outcome) {
+        case WriteFolder::Publication::nameTaken:
+            return nameTakenLine(Direction::decrypt, target, *output);
+        case WriteFolder::Publication::unconfirmed:
+            return notConfirmedLine(target, published.unconfirmedBecause);
+        case WriteFolder::Publication::published:
+            break;
         }
-        return std::string(kCheckFailedLead) + displayPath(target) +
-               " written, but the file has failed a check.  The password was wrong, the file "
-               "has been tampered with, or some of the expected data was corrupted.  If the "
-               "password was wrong the output file will be garbage.";
+        return std::string(kSuccessLead) + displayPath(target) + " written.";
     } catch (const RunCancelled&) {
         return cancelledLineAfter(input, output);
     } catch (...) {
-        if (output) {
-            output->abandon();
-        }
-        return std::string(kDecryptFailedLead) + displayPath(input) + ".";
+        return failedLineAfter(Direction::decrypt, input, output);
     }
+}
+
+// A file that fails its check is published all the same (the user may need what it holds),
+// but under a marked name beside the final one, never under the final name itself: garbage
+// there would pass for the decrypted file, and the retry with the right password would find
+// the name taken.
+std::string FileEngine::publishFailedCheck(TemporaryOutput& output, const WriteFolder& folder,
+                                           const fs::path& targetName) const {
+    fs::path shownPath = output.temporaryPath();
+    WriteFolder::PublishResult published{WriteFolder::Publication::nameTaken, {}};
+    for (int attempt = 1; attempt <= kFailedCheckNameAttempts; ++attempt) {
+        const fs::path name = failedCheckNameFor(targetName, attempt);
+        published = output.publishAs(name);
+        if (published.outcome != WriteFolder::Publication::nameTaken) {
+            shownPath = folder.path() / name;
+            break;
+        }
+    }
+    std::string line = std::string(kCheckFailedLead) + displayPath(shownPath) +
+                       std::string(kCheckFailedWrittenTail);
+    if (published.outcome == WriteFolder::Publication::unconfirmed) {
+        line +=
+            std::string(kFailedCheckNotConfirmed) + published.unconfirmedBecause.message() + ").";
+    }
+    return line;
 }
 
 std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
@@ -86,7 +114,7 @@ std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
     } catch (const RunCancelled&) {
         return cancelledLine(input);
     } catch (...) {
-        return std::string(kDecryptFailedLead) + shown + ".";
+        return processFailedLine(Direction::decrypt, input, reasonOfCurrentException());
     }
 }
 
@@ -109,7 +137,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     ChunkReader reader(input, options_.chunkSize);
     SecureBytes chunk = reader.next();
     if (chunk.size() < kSeedFieldSize) {
-        throw std::runtime_error("too short for a seed field");
+        throw std::runtime_error("the file is too short to be an encrypted file");
     }
     if (checkValueInFirstChunk) {
         std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
@@ -117,12 +145,14 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
 
     std::optional<std::string> messageSeed = readSeedField(chunk.span().first(kSeedFieldSize));
     if (!messageSeed) {
-        throw std::runtime_error("the seed field is not well-formed");
+        throw std::runtime_error("the file does not begin as an encrypted file does");
     }
     const WipeOnExit seedWipe{*messageSeed};
     // Every cipher position is a byte of the file after its seed field.
+    const std::function<void()> stopCheck = [this] { throwIfStopped(); };
     StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, options_.streamSteps,
-                              options_.chainKernel, fileLength - kSeedFieldSize);
+                              options_.chainKernel, fileLength - kSeedFieldSize, nullptr,
+                              &stopCheck);
 
     throwIfStopped();
     OutputStream& output = openOutput();
@@ -134,13 +164,13 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     std::size_t i = kSeedFieldSize;
     std::uint8_t* leadIn = chunk.data() + i;
     if (chunk.size() == i) {
-        throw std::runtime_error("the file ends before the lead-in block");
+        throw std::runtime_error(kShorterThanItsHeader);
     }
     streams.decipher(leadIn, 1, position);
     const std::size_t paddingLength = leadIn[0];
     const std::size_t leadInSize = kLeadInFixedSize + paddingLength;
     if (chunk.size() - i < leadInSize) {
-        throw std::runtime_error("the file ends inside the lead-in block");
+        throw std::runtime_error(kShorterThanItsHeader);
     }
     streams.decipher(leadIn + 1, leadInSize - 1, position);
     CheckChain chain(std::span<const std::uint8_t>(leadIn + 1 + paddingLength, kChainSeedSize));
@@ -157,7 +187,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     lengthField = 0;
     i += leadInSize;
     if (i == chunk.size()) {
-        throw std::runtime_error("the file ends right after the lead-in block");
+        throw std::runtime_error(kShorterThanItsHeader);
     }
     if (progress != nullptr) {
         progress->advance(i);

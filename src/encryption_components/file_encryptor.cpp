@@ -92,18 +92,21 @@ std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
                 return output->stream();
             },
             progress);
-        if (output->publish() == WriteFolder::Publication::nameTaken) {
-            return targetExistsLine(Direction::encrypt, target);
+        const WriteFolder::PublishResult published = output->publish();
+        switch (published.outcome) {
+        case WriteFolder::Publication::nameTaken:
+            return nameTakenLine(Direction::encrypt, target, *output);
+        case WriteFolder::Publication::unconfirmed:
+            return notConfirmedLine(target, published.unconfirmedBecause);
+        case WriteFolder::Publication::published:
+            break;
         }
         return std::string(kSuccessLead) + displayPath(input) + " encrypted and written to " +
                displayPath(target) + ".";
     } catch (const RunCancelled&) {
         return cancelledLineAfter(input, output);
     } catch (...) {
-        if (output) {
-            output->abandon();
-        }
-        return std::string(kEncryptFailedLead) + displayPath(input) + ".";
+        return failedLineAfter(Direction::encrypt, input, output);
     }
 }
 
@@ -147,8 +150,10 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
 
     EarlyCheck early(reader, bodyCheck);
     const ChainSideWork checkMeanwhile = [&early] { return early.step(); };
+    const std::function<void()> stopCheck = [this] { throwIfStopped(); };
     StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
-                              options_.chainKernel, kLeadInMaxSize + plainLength, &checkMeanwhile);
+                              options_.chainKernel, kLeadInMaxSize + plainLength, &checkMeanwhile,
+                              &stopCheck);
     SecureBytes chunk = early.firstChunk();
     streams.setPositionsNeeded(leadIn.size() + plainLength);
 

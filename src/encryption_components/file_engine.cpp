@@ -59,12 +59,49 @@ std::string_view cannotCheckReason(const std::error_code& code) {
     return "file system error";
 }
 
+// What an entry that is not a regular file is, in the user's words.
+std::string_view kindOfEntry(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory:
+        return "a folder";
+    case fs::file_type::fifo:
+        return "a named pipe";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "a device";
+    case fs::file_type::socket:
+        return "a socket";
+    default:
+        return "not a file";
+    }
+}
+
+// A reason as a sentence of its own: capitalised, ending with a full stop.
+std::string asSentence(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return text;
+    }
+    if (text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    if (text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}
+
 // The line for an input that a decryption (or a verification) does not read, in the order
 // the checks apply; empty when the input is read.
 std::string refusalToDecrypt(const fs::path& input) {
     const std::string shown = FileEngine::displayPath(input);
     const std::string extension(kEncryptedExtension);
     if (!fs::is_regular_file(input)) {
+        if (std::string line = notARegularFileLine(input); !line.empty()) {
+            return line;
+        }
         return "*File not found: " + shown;
     }
     if (!hasEncryptedExtension(input)) {
@@ -95,11 +132,50 @@ std::string cannotCheckLine(const std::error_code& code, const fs::path& path) {
 
 std::string targetExistsLine(Direction direction, const fs::path& target) {
     if (direction == Direction::encrypt) {
-        return "*Encryption target file exists in write directory, will not overwrite " +
-               FileEngine::displayPath(target);
+        return std::string(kEncryptTargetExistsLead) + FileEngine::displayPath(target);
     }
-    return "*Target file exists in write directory, will not overwrite " +
-           FileEngine::displayPath(target) + ".";
+    return std::string(kDecryptTargetExistsLead) + FileEngine::displayPath(target) + ".";
+}
+
+std::string processFailedLine(Direction direction, const fs::path& input, std::string_view reason) {
+    std::string line(direction == Direction::encrypt ? kEncryptFailedLead : kDecryptFailedLead);
+    line += FileEngine::displayPath(input) + ".";
+    if (!reason.empty()) {
+        line += " ";
+        line += reason;
+    }
+    return line;
+}
+
+std::string reasonOfCurrentException() {
+    try {
+        throw;
+    } catch (const std::system_error& e) {
+        // The system's own words ("No space left on device"); the line already names the file.
+        return asSentence(e.code().message());
+    } catch (const std::bad_alloc&) {
+        return "Not enough memory.";
+    } catch (const std::exception& e) {
+        return asSentence(e.what());
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string notConfirmedLine(const fs::path& target, const std::error_code& reason) {
+    return std::string(kNotConfirmedLead) + FileEngine::displayPath(target) +
+           std::string(kNotConfirmedTail) + reason.message() + ").";
+}
+
+std::string notARegularFileLine(const fs::path& input) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(input, ec).type();
+    if (type == fs::file_type::regular || type == fs::file_type::not_found ||
+        type == fs::file_type::none) {
+        return {};
+    }
+    return std::string(kNotARegularFileLead) + std::string(kindOfEntry(type)) +
+           "): " + FileEngine::displayPath(input);
 }
 
 FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {
@@ -137,8 +213,16 @@ std::vector<std::string> linesOrCatastrophe(const Run& run) noexcept {
     } catch (...) {
         lines.clear();
         try {
-            lines.emplace_back(kCatastrophicFailure);
+            std::string line(kCatastrophicFailure);
+            if (const std::string reason = reasonOfCurrentException(); !reason.empty()) {
+                line += " " + reason;
+            }
+            lines.push_back(std::move(line));
         } catch (...) {
+            try {
+                lines.emplace_back(kCatastrophicFailure);
+            } catch (...) {
+            }
         }
     }
     return lines;
@@ -215,7 +299,10 @@ std::string FileEngine::checkAndRun(std::span<const std::uint8_t> passwordHash, 
     try {
         if (direction == Direction::encrypt) {
             if (!fs::is_regular_file(input)) {
-                line = "*Input file not found: " + shown;
+                line = notARegularFileLine(input);
+                if (line.empty()) {
+                    line = "*Input file not found: " + shown;
+                }
             } else if (fs::file_size(input) == 0) {
                 line = "*File is empty, cannot be encrypted: " + shown;
             } else if (hasEncryptedExtension(input)) {
@@ -238,8 +325,9 @@ std::string FileEngine::checkAndRun(std::span<const std::uint8_t> passwordHash, 
         targetName = targetName.stem();
     }
     const fs::path target = folder.path() / targetName;
+    // Anything at the name takes it (a folder, a link), and is known before any byte is done.
     try {
-        if (folder.holdsFile(targetName)) {
+        if (folder.nameTaken(targetName)) {
             return targetExistsLine(direction, target);
         }
     } catch (const std::system_error& e) {
@@ -336,7 +424,7 @@ std::string FileEngine::chunkEncryptor(std::span<const std::uint8_t> passwordHas
         const WriteFolder folder(folderOf(target));
         return encryptFile(passwordHash, input, folder, target.filename(), nullptr);
     } catch (...) {
-        return std::string(kEncryptFailedLead) + displayPath(input) + ".";
+        return processFailedLine(Direction::encrypt, input, reasonOfCurrentException());
     }
 }
 
@@ -346,7 +434,7 @@ std::string FileEngine::chunkDecryptor(std::span<const std::uint8_t> passwordHas
         const WriteFolder folder(folderOf(target));
         return decryptFile(passwordHash, input, folder, target.filename(), nullptr);
     } catch (...) {
-        return std::string(kDecryptFailedLead) + displayPath(input) + ".";
+        return processFailedLine(Direction::decrypt, input, reasonOfCurrentException());
     }
 }
 

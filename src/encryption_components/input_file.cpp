@@ -50,6 +50,11 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
                                 "the input is not a file");
     }
     length_ = static_cast<std::uint64_t>(size.QuadPart);
+    FILE_BASIC_INFO times{};
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &times, sizeof times)) {
+        modified_ = {times.LastWriteTime.QuadPart, 0};
+        changed_ = {times.ChangeTime.QuadPart, 0};
+    }
 }
 
 InputFile::~InputFile() {
@@ -87,9 +92,16 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::size_t count, std::uint
 }
 
 void InputFile::checkUnchanged() const {
+    // The file is shared for reading only, so no one else can write it meanwhile; the times
+    // still tell if the system let a writer in.
     LARGE_INTEGER size{};
+    FILE_BASIC_INFO times{};
     if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size) ||
-        static_cast<std::uint64_t>(size.QuadPart) != length_) {
+        static_cast<std::uint64_t>(size.QuadPart) != length_ ||
+        (GetFileInformationByHandleEx(static_cast<HANDLE>(handle_), FileBasicInfo, &times,
+                                      sizeof times) &&
+         (modified_ != Timestamp{times.LastWriteTime.QuadPart, 0} ||
+          changed_ != Timestamp{times.ChangeTime.QuadPart, 0}))) {
         throwChanged();
     }
 }
@@ -97,25 +109,35 @@ void InputFile::checkUnchanged() const {
 #else
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
-    const int fd = faults::callUnlessInjected(
-        Point::openInput, [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    // Without blocking: a named pipe or a device put at the path after the batch looked at it
+    // would hold the open until someone wrote to it, and no stop request could end the run.
+    // What was opened is checked on the handle before anything is read.
+    const int fd = faults::callUnlessInjected(Point::openInput, [&] {
+        return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    });
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open the input file");
     }
     fd_ = fd;
     struct stat s {};
-    const bool inspected = faults::injected(Point::inspect) == 0 && ::fstat(fd, &s) == 0;
-    if (!inspected || !S_ISREG(s.st_mode)) {
+    if (faults::injected(Point::inspect) != 0 || ::fstat(fd, &s) != 0) {
+        ::close(fd);
+        fd_ = -1;
+        throw std::system_error(EIO, std::generic_category(), "cannot inspect the input file");
+    }
+    if (!S_ISREG(s.st_mode)) {
         ::close(fd);
         fd_ = -1;
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
-                                "the input is not a file");
+                                "the input is no longer a regular file");
     }
     length_ = static_cast<std::uint64_t>(s.st_size);
     device_ = static_cast<std::uint64_t>(s.st_dev);
     inode_ = static_cast<std::uint64_t>(s.st_ino);
-    modifiedSeconds_ = static_cast<std::int64_t>(s.st_mtim.tv_sec);
-    modifiedNanoseconds_ = static_cast<std::int64_t>(s.st_mtim.tv_nsec);
+    modified_ = {static_cast<std::int64_t>(s.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(s.st_mtim.tv_nsec)};
+    changed_ = {static_cast<std::int64_t>(s.st_ctim.tv_sec),
+                static_cast<std::int64_t>(s.st_ctim.tv_nsec)};
 }
 
 InputFile::~InputFile() {
@@ -152,9 +174,11 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::size_t count, std::uint
 void InputFile::checkUnchanged() const {
     struct stat held {};
     struct stat named {};
+    // A write in place moves the change time even when the modification time is put back
+    // afterwards, as copying tools and some editors do.
     if (::fstat(fd_, &held) != 0 || static_cast<std::uint64_t>(held.st_size) != length_ ||
-        static_cast<std::int64_t>(held.st_mtim.tv_sec) != modifiedSeconds_ ||
-        static_cast<std::int64_t>(held.st_mtim.tv_nsec) != modifiedNanoseconds_) {
+        modified_ != Timestamp{held.st_mtim.tv_sec, held.st_mtim.tv_nsec} ||
+        changed_ != Timestamp{held.st_ctim.tv_sec, held.st_ctim.tv_nsec}) {
         throwChanged();
     }
     if (::stat(path_.c_str(), &named) != 0 || static_cast<std::uint64_t>(named.st_dev) != device_ ||

@@ -24,21 +24,30 @@ public:
     // Throws when the read fails.
     std::size_t readAt(std::uint64_t offset, std::size_t count, std::uint8_t* dest) const;
 
-    // Throws when the file has changed since it was opened: another length, written to, or its
-    // path now naming another file (replaced by a save or a sync).
+    // Throws when the file has changed since it was opened: another length, written to (its
+    // modification or change time moved), or its path now naming another file (replaced by a
+    // save or a sync).
     void checkUnchanged() const;
 
 private:
+    struct Timestamp {
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const Timestamp&) const = default;
+    };
+
     std::filesystem::path path_;
     std::uint64_t length_ = 0;
+    // When the file's bytes were last written, and when anything about it last changed (a
+    // write moves both; putting the first back leaves the second moved).
+    Timestamp modified_;
+    Timestamp changed_;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
     int fd_ = -1;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
-    std::int64_t modifiedSeconds_ = 0;
-    std::int64_t modifiedNanoseconds_ = 0;
 #endif
 };
 

@@ -18,7 +18,8 @@ struct DerivationStopped {};
 StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
                                      std::string_view messageSeed, Direction direction,
                                      std::size_t steps, ChainKernel kernel,
-                                     std::uint64_t positionsBound, const ChainSideWork* sideWork)
+                                     std::uint64_t positionsBound, const ChainSideWork* sideWork,
+                                     const std::function<void()>* stopCheck)
     : passwordHash_(passwordHash), steps_(steps), kernel_(kernel),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
@@ -28,6 +29,8 @@ StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
     how.steps = steps;
     how.kernel = kernel_;
     how.sideWork = sideWork;
+    const MessageKeysProgress onSteps = [stopCheck](std::size_t, std::size_t) { (*stopCheck)(); };
+    how.progress = stopCheck != nullptr ? &onSteps : nullptr;
     if (positionsBound < usable_) {
         how.streamBytes = kRenewalSeedSize + static_cast<std::size_t>(positionsBound);
     }

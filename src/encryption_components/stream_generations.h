@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <span>
 #include <string_view>
@@ -29,12 +30,15 @@ public:
     // Derives generation 0 of both streams and chooses the working tables for the direction.
     // positionsBound: no more cipher positions than this will be asked for (a file's length
     // tells); generation 0 then keeps only the stream bytes they read. sideWork, if given, is
-    // done while one chain of generation 0 waits for the other (see TwoChains).
+    // done while one chain of generation 0 waits for the other (see TwoChains). stopCheck, if
+    // given, is called every few thousand steps of generation 0 on the calling thread, and may
+    // throw to stop it: a stop request is seen during the derivation too.
     StreamGenerations(std::span<const std::uint8_t> passwordHash, std::string_view messageSeed,
                       Direction direction, std::size_t steps,
                       ChainKernel kernel = ChainKernel::measured,
                       std::uint64_t positionsBound = kUnboundedPositions,
-                      const ChainSideWork* sideWork = nullptr);
+                      const ChainSideWork* sideWork = nullptr,
+                      const std::function<void()>* stopCheck = nullptr);
 
     static constexpr std::uint64_t kUnboundedPositions = ~std::uint64_t{0};
     // Stops and waits for any derivation still running.

@@ -47,12 +47,15 @@ TemporaryOutput::TemporaryOutput(const WriteFolder& folder, std::filesystem::pat
     }
 }
 
-WriteFolder::Publication TemporaryOutput::publish() {
-    stream_.close();
+WriteFolder::PublishResult TemporaryOutput::publishAs(const std::filesystem::path& name) {
+    if (!closed_) {
+        closed_ = true;
+        stream_.close();
+    }
     if (!folder_.stillAtItsPath()) {
         throw std::runtime_error("the write folder is no longer at its path");
     }
-    return folder_.publish(temporaryName_, finalName_);
+    return folder_.publish(temporaryName_, name);
 }
 
 void TemporaryOutput::release() noexcept {
@@ -62,17 +65,40 @@ void TemporaryOutput::release() noexcept {
     }
 }
 
-void TemporaryOutput::abandon() noexcept {
-    release();
-    const std::optional<std::uint64_t> size = folder_.sizeOf(temporaryName_);
-    if (size && *size == 0) {
-        folder_.remove(temporaryName_);
-    }
+bool TemporaryOutput::abandon() noexcept {
+    return discard();
 }
 
 bool TemporaryOutput::discard() noexcept {
     release();
     return folder_.remove(temporaryName_) || !folder_.sizeOf(temporaryName_);
+}
+
+std::string failedLineAfter(Direction direction, const std::filesystem::path& input,
+                            std::optional<TemporaryOutput>& output) {
+    // The reason first: removing the output must not change what is being reported.
+    std::string line = processFailedLine(direction, input, reasonOfCurrentException());
+    if (output && !output->abandon()) {
+        line += std::string(kUnfinishedOutputRemains) +
+                FileEngine::displayPath(output->temporaryPath()) + ")";
+    }
+    return line;
+}
+
+std::string nameTakenLine(Direction direction, const std::filesystem::path& target,
+                          const TemporaryOutput& output) {
+    std::string line = targetExistsLine(direction, target);
+    // The decrypting line ends with a full stop; the note goes before it.
+    const bool fullStop = direction == Direction::decrypt;
+    if (fullStop) {
+        line.pop_back();
+    }
+    line +=
+        std::string(kCompleteOutputKeptAs) + FileEngine::displayPath(output.temporaryPath()) + ")";
+    if (fullStop) {
+        line += ".";
+    }
+    return line;
 }
 
 std::string cancelledLineAfter(const std::filesystem::path& input,

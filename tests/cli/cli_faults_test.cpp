@@ -220,18 +220,33 @@ protected:
             const std::string failed =
                 (encrypting() ? "*Encrypt process failed, " : "*Decrypt process failed, ") +
                 shownInput + ".";
+            const fs::path temporary =
+                target.parent_path() / temporaryNameFor(target.filename(), 1);
             if (lines[i] == success) {
                 ++successes_;
                 expectWrittenWhole(target, plainOf(input));
                 expected.insert(target);
+            } else if (lines[i].starts_with(kNotConfirmedLead)) {
+                // The folder's flush failed: the file is complete under its name all the same.
+                ++failures_;
+                EXPECT_EQ(lines[i].substr(0, kNotConfirmedLead.size() + shownTarget.size()),
+                          std::string(kNotConfirmedLead) + shownTarget);
+                expectWrittenWhole(target, plainOf(input));
+                expected.insert(target);
             } else {
                 ++failures_;
-                EXPECT_EQ(lines[i], failed);
+                // The system's reason follows the line's own text.
+                EXPECT_TRUE(lines[i].starts_with(failed + " ") &&
+                            lines[i].size() > failed.size() + 1)
+                    << lines[i];
                 // A file that did not meet the fault is not harmed by the one that did.
                 EXPECT_FALSE(victim && *victim != i) << lines[i];
-                // Never under its final name; what it holds may stay under its temporary one.
+                // Never under its final name; its unfinished bytes are removed, unless the
+                // removal itself failed, and then the line names where they remain.
                 EXPECT_FALSE(fs::exists(target)) << "a failed output under its final name";
-                expected.insert(target.parent_path() / temporaryNameFor(target.filename(), 1));
+                if (lines[i].find(kUnfinishedOutputRemains) != std::string::npos) {
+                    expected.insert(temporary);
+                }
             }
         }
         for (std::size_t i = 0; i < inputs_.size(); ++i) {

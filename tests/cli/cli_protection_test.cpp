@@ -48,10 +48,18 @@ TEST_F(CliTest, TheProcessIsNotDumpableAndMayWriteNoCore) {
     // /proc/PID/status shows a process that is not dumpable as owned by root, which only tells when
     // the process runs as someone else: as root, the CLI runs as nobody.
     const bool asRoot = geteuid() == 0;
+    fs::path program = VEXTREL_CLI_PATH;
     if (asRoot) {
         // The test folder is the owner's alone; nobody needs to pass through it to the FIFO.
         fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add);
+        // The checkout may lie where only root may enter (/root is 0700): nobody runs a copy
+        // of the program from the test folder.
+        program = dir_ / "vextrel-cli";
+        fs::copy_file(VEXTREL_CLI_PATH, program);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
     }
     const pid_t pid = fork();
     if (pid == 0) {
@@ -73,7 +81,7 @@ TEST_F(CliTest, TheProcessIsNotDumpableAndMayWriteNoCore) {
             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
             _exit(126);
         }
-        execl(VEXTREL_CLI_PATH, VEXTREL_CLI_PATH, "encrypt-text", "--password-file", fifo.c_str(),
+        execl(program.c_str(), program.c_str(), "encrypt-text", "--password-file", fifo.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }

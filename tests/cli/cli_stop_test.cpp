@@ -1,5 +1,5 @@
-// A file batch that is stopped from outside: killed outright, or asked to stop with Ctrl-C or
-// SIGTERM.
+// A file batch that is stopped from outside: killed outright, or asked to stop with Ctrl-C,
+// SIGTERM or SIGHUP (its terminal closed).
 #include "cli_fixture.h"
 #include "vextrel/messages.h"
 
@@ -20,8 +20,9 @@ constexpr std::uintmax_t kBigInput = 300'000'000;
 
 class CliStop : public CliTest, public ::testing::WithParamInterface<int> {
 protected:
-    // Starts an encryption of inputs into out, its standard output going to a file.
-    pid_t start(const std::vector<fs::path>& inputs, const fs::path& out) {
+    // Starts an encryption of inputs into out, its standard output going to a file; with a
+    // signal it starts ignoring, as nohup starts a program.
+    pid_t start(const std::vector<fs::path>& inputs, const fs::path& out, int ignoredAtStart = 0) {
         std::vector<std::string> args = {
             VEXTREL_CLI_PATH, "encrypt-files",   "--to",
             out.string(),     "--password-file", passwordFile_.string()};
@@ -32,6 +33,9 @@ protected:
         if (pid == 0) {
             const int fd = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
+            if (ignoredAtStart != 0) {
+                signal(ignoredAtStart, SIG_IGN);
+            }
             std::vector<char*> argv;
             for (std::string& a : args) {
                 argv.push_back(a.data());
@@ -92,8 +96,8 @@ TEST_F(CliStop, KilledMidFileLeavesNoFinalNameAndTheRetryWorks) {
     EXPECT_EQ(verified.exitStatus, 0) << verified.out;
 }
 
-// Ctrl-C or SIGTERM mid-file: the file already written stays, the one under way is removed,
-// and it and every later input get their line; the run ends with status 1.
+// Ctrl-C, SIGTERM or SIGHUP mid-file: the file already written stays, the one under way is
+// removed, and it and every later input get their line; the run ends with status 1.
 TEST_P(CliStop, ASignalMidFileStopsTheBatchAndReportsIt) {
     const fs::path out = dir_ / "out";
     fs::create_directory(out);
@@ -116,9 +120,29 @@ TEST_P(CliStop, ASignalMidFileStopsTheBatchAndReportsIt) {
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"first.txt.vextrel"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliStop, ::testing::Values(SIGINT, SIGTERM), [](const auto& p) {
-    return std::string(p.param == SIGINT ? "sigint" : "sigterm");
-});
+INSTANTIATE_TEST_SUITE_P(Signals, CliStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& p) {
+                             return std::string(p.param == SIGINT    ? "sigint"
+                                                : p.param == SIGTERM ? "sigterm"
+                                                                     : "sighup");
+                         });
+
+// Started under nohup, a batch goes on when its terminal closes: every file is written.
+TEST_F(CliStop, AHangUpTheRunWasStartedToIgnoreDoesNotStopIt) {
+    const fs::path out = dir_ / "out";
+    fs::create_directory(out);
+    const fs::path big = write("big.bin", "");
+    fs::resize_file(big, kBigInput);
+    const fs::path last = write("last.txt", "written after the hang-up");
+    const pid_t pid = start({big, last}, out, SIGHUP);
+    ASSERT_TRUE(unfinishedOutputHoldsBytes(out));
+    kill(pid, SIGHUP);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir_ / "stdout");
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"big.bin.vextrel", "last.txt.vextrel"}));
+}
 
 } // namespace
 } // namespace vextrel::test

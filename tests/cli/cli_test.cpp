@@ -92,11 +92,12 @@ TEST_F(CliTest, FileBatchRoundTripAndStatus) {
     EXPECT_EQ(read(back / "a.bin"), content);
     EXPECT_EQ(read(back / "b.txt"), "small file");
 
-    // Again into the same folder: nothing is overwritten, every line is a "*" line.
+    // Again into the same folder: nothing is overwritten, every line is a "*" line, and the
+    // status says the file was already there.
     const std::string before = read(out / "a.bin.vextrel");
     const ProcessResult again =
         cli({"encrypt-files", "--to", out.string(), "--password-file", pw, a.string()});
-    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_EQ(again.exitStatus, 4);
     EXPECT_EQ(again.out, "*Encryption target file exists in write directory, will not overwrite " +
                              (out / "a.bin.vextrel").string() + "\n");
     EXPECT_EQ(read(out / "a.bin.vextrel"), before);
@@ -218,6 +219,62 @@ TEST_F(CliTest, UsageAndInputErrors) {
     const ProcessResult help = cli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+}
+
+// Of two values for one option, neither is taken in silence: the run does nothing and names
+// the option.
+TEST_F(CliTest, AnOptionGivenTwiceIsAUsageError) {
+    const std::string pw = passwordFile_.string();
+    const std::string a = (dir_ / "a").string();
+    const std::string b = (dir_ / "b").string();
+    fs::create_directories(a);
+    fs::create_directories(b);
+    const fs::path input = write("in.txt", "some text");
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+    };
+    const std::vector<Case> cases = {
+        {{"encrypt-files", "--to", a, "--to", b, "--password-file", pw, input.string()}, "--to"},
+        {{"encrypt-files", "--to", a, "--to", a, "--password-file", pw, input.string()}, "--to"},
+        {{"encrypt-text", "--password-file", pw, "--password-file", pw}, "--password-file"},
+        {{"decrypt-text", "--json", "--password-file", pw, "--json"}, "--json"},
+        {{"verify-files", "--progress", "--password-file", pw, "--progress", input.string()},
+         "--progress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProcessResult r = cli(c.args, "some text");
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err, "vextrel-cli: option '" + c.option +
+                             "' is given more than once\nTry 'vextrel-cli --help'.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::is_empty(a));
+    EXPECT_TRUE(fs::is_empty(b));
+}
+
+// A --to folder that is not there fails the batch as a whole: one line for all its inputs, in
+// plain output and in JSON alike, and nothing made.
+TEST_F(CliTest, AMissingWriteFolderGivesOneLineForTheWholeBatch) {
+    const fs::path missing = dir_ / "nowhere";
+    const fs::path first = write("first.txt", "one");
+    const fs::path second = write("second.txt", "two");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "plain");
+        std::vector<std::string> args = {"encrypt-files", "--to", missing.string(),
+                                         "--password-file", passwordFile_.string()};
+        if (json) {
+            args.push_back("--json");
+        }
+        args.insert(args.end(), {first.string(), second.string()});
+        const ProcessResult r = cli(args);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, json ? "[\"*Write directory not found, nothing done.\"]\n"
+                              : "*Write directory not found, nothing done.\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 } // namespace

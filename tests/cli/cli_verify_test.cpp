@@ -23,7 +23,8 @@ std::string checkFailedLine(const fs::path& file) {
            "some of the expected data was corrupted.";
 }
 std::string brokenLine(const fs::path& file) {
-    return "*Decrypt process failed, " + file.string() + ".";
+    return "*Decrypt process failed, " + file.string() +
+           ". The file is too short to be an encrypted file.";
 }
 
 class CliVerify : public CliTest {

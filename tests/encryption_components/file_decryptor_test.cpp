@@ -60,8 +60,9 @@ TEST_F(FileDecryptor, WrongPasswordGivesTheFailureLineAndLeavesTheOutput) {
     ASSERT_EQ(engine_.chunkEncryptor(hash("correct horse").span(), input, encrypted),
               encryptedLine(input, encrypted));
     const fs::path target = out() / "letter.txt";
-    EXPECT_EQ(decrypt(encrypted, target, "wrong horse"), checkFailedLine(target));
-    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(decrypt(encrypted, target, "wrong horse"), checkFailedLine(marked(target)));
+    EXPECT_TRUE(fs::is_regular_file(marked(target)));
+    EXPECT_FALSE(fs::exists(target));
 }
 
 struct SplitCase {
@@ -100,8 +101,9 @@ TEST_F(FileDecryptor, OneChangedBodyByteChangesJustThatOutputByte) {
     std::vector<std::uint8_t> file = encodeFile(r, hash("correct horse").span(), kShortSteps);
     file[64 + 25 + 10 + 700] ^= 0x01;
     const fs::path target = out() / "changed";
-    EXPECT_EQ(decrypt(writeEncrypted("changed.vextrel", file), target), checkFailedLine(target));
-    const std::vector<std::uint8_t> plain = readFile(target);
+    EXPECT_EQ(decrypt(writeEncrypted("changed.vextrel", file), target),
+              checkFailedLine(marked(target)));
+    const std::vector<std::uint8_t> plain = readFile(marked(target));
     ASSERT_EQ(plain.size(), r.body.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {
         EXPECT_EQ(plain[i] != r.body[i], i == 700) << "at " << i;
@@ -113,8 +115,9 @@ TEST_F(FileDecryptor, AppendedBytesLeaveTheOutputWholeAndFailTheCheck) {
     std::vector<std::uint8_t> file = encodeFile(r, hash("correct horse").span(), kShortSteps);
     file.insert(file.end(), {1, 2, 3, 4, 5});
     const fs::path target = out() / "appended";
-    EXPECT_EQ(decrypt(writeEncrypted("appended.vextrel", file), target), checkFailedLine(target));
-    EXPECT_TRUE(readFile(target) == r.body);
+    EXPECT_EQ(decrypt(writeEncrypted("appended.vextrel", file), target),
+              checkFailedLine(marked(target)));
+    EXPECT_TRUE(readFile(marked(target)) == r.body);
 }
 
 struct BrokenCase {
@@ -143,7 +146,7 @@ TEST_P(BrokenFile, GivesTheProcessFailedLine) {
     }
     const fs::path input = writeEncrypted(std::string(c.name) + ".vextrel", file);
     const fs::path target = out() / c.name;
-    EXPECT_EQ(decrypt(input, target), decryptFailedLine(input));
+    EXPECT_THAT(decrypt(input, target), ::testing::StartsWith(decryptFailedLine(input)));
     // Nothing under the final name, and no empty output under any other.
     EXPECT_TRUE(fs::is_empty(out()));
 }
@@ -169,7 +172,7 @@ TEST_F(FileDecryptor, APaddingLengthOf255IsTakenAsItComes) {
     const std::vector<std::uint8_t> cut(file.begin(), file.begin() + 64 + 200);
     const fs::path cutInput = writeEncrypted("cut.vextrel", cut);
     const fs::path cutTarget = out() / "cut";
-    EXPECT_EQ(decrypt(cutInput, cutTarget), decryptFailedLine(cutInput));
+    EXPECT_THAT(decrypt(cutInput, cutTarget), ::testing::StartsWith(decryptFailedLine(cutInput)));
     EXPECT_FALSE(fs::exists(cutTarget));
 }
 
@@ -179,15 +182,15 @@ TEST_F(FileDecryptor, RandomBytes) {
     const std::vector<std::uint8_t> noise = patternBytes(5000, 99);
     const fs::path input = writeEncrypted("noise.vextrel", noise);
     const fs::path target = out() / "noise";
-    EXPECT_EQ(decrypt(input, target), decryptFailedLine(input));
+    EXPECT_THAT(decrypt(input, target), ::testing::StartsWith(decryptFailedLine(input)));
     EXPECT_FALSE(fs::exists(target));
 
     std::vector<std::uint8_t> behindSeed = seedField(std::string(kSeed));
     behindSeed.insert(behindSeed.end(), noise.begin(), noise.end());
     const fs::path seeded = writeEncrypted("seeded-noise.vextrel", behindSeed);
     const fs::path seededTarget = out() / "seeded-noise";
-    EXPECT_EQ(decrypt(seeded, seededTarget), checkFailedLine(seededTarget));
-    EXPECT_LE(fs::file_size(seededTarget), behindSeed.size() - 64 - 25);
+    EXPECT_EQ(decrypt(seeded, seededTarget), checkFailedLine(marked(seededTarget)));
+    EXPECT_LE(fs::file_size(marked(seededTarget)), behindSeed.size() - 64 - 25);
 }
 
 struct ForgedCase {
@@ -211,8 +214,8 @@ TEST_P(ForgedLength, DecipherAsFarAsTheLengthOrTheFileGoes) {
     const std::vector<std::uint8_t> file = encodeFile(r, hash("correct horse").span(), kShortSteps);
     const fs::path target = out() / c.name;
     EXPECT_EQ(decrypt(writeEncrypted(std::string(c.name) + ".vextrel", file), target),
-              checkFailedLine(target));
-    const std::vector<std::uint8_t> plain = readFile(target);
+              checkFailedLine(marked(target)));
+    const std::vector<std::uint8_t> plain = readFile(marked(target));
     const std::size_t expected = c.outputSize > 0 ? c.outputSize : file.size() - 64 - 30;
     ASSERT_EQ(plain.size(), expected);
     EXPECT_TRUE(std::equal(plain.begin(),

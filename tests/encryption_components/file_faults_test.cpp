@@ -2,9 +2,11 @@
 // after the existence check, a full disk, an input that changes or is replaced, a write folder
 // swapped mid-batch, a cancel, a hostile length.
 #include "file_test_fixture.h"
+#include "input_file.h"
 #include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -24,6 +27,10 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#endif
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace vextrel {
@@ -80,8 +87,18 @@ protected:
         }
         return directory / input.filename().stem();
     }
-    std::string failedLine(const fs::path& input) const {
-        return encrypting() ? encryptFailedLine(input) : decryptFailedLine(input);
+    // The "process failed" line with the reason the system gave.
+    std::string failedLine(const fs::path& input, std::errc reason) const {
+        return (encrypting() ? encryptFailedLine(input) : decryptFailedLine(input)) + " " +
+               reasonSentence(std::make_error_code(reason).message());
+    }
+    std::string failedLine(const fs::path& input, std::string_view reason) const {
+        return (encrypting() ? encryptFailedLine(input) : decryptFailedLine(input)) + " " +
+               std::string(reason);
+    }
+    static std::string reasonSentence(std::string message) {
+        message.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+        return message + ".";
     }
     std::string successLine(const fs::path& input, const fs::path& target) const {
         return encrypting() ? encryptedLine(input, target) : decryptedLine(target);
@@ -92,6 +109,16 @@ protected:
                          shown(target)
                    : "*Target file exists in write directory, will not overwrite " + shown(target) +
                          ".";
+    }
+    // The line of a complete output whose name was taken while it was written.
+    std::string keptLine(const fs::path& target) const {
+        const std::string kept =
+            " (the complete output is kept as " + shown(temporaryOf(target)) + ")";
+        return encrypting()
+                   ? "*Encryption target file exists in write directory, will not overwrite " +
+                         shown(target) + kept
+                   : "*Target file exists in write directory, will not overwrite " + shown(target) +
+                         kept + ".";
     }
     // Whether a target written with the success line holds what it should.
     void expectGoodOutput(const fs::path& input, const fs::path& target) const {
@@ -121,14 +148,14 @@ std::string modeName(const ::testing::TestParamInfo<std::string>& p) {
 using ExclusiveCreate = BothModes;
 
 // A file that appears at the final name while the output is written is never replaced: the
-// finished output stays under its temporary name and the input gets the target-exists line.
+// finished output stays under its temporary name, and the line says so and names it.
 TEST_P(ExclusiveCreate, AFileCreatedAfterTheCheckIsLeftAsItWas) {
     const fs::path input = prepareInput("doc.txt", 1000);
     const fs::path target = targetOf(input, out());
     FileEngineOptions options = quickOptions();
     options.wrapOutput = runAfterCreation([](const fs::path& p) { writeFile(p, kPrecious); });
     EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {input}),
-              std::vector<std::string>{targetExistsLine(target)});
+              std::vector<std::string>{keptLine(target)});
     EXPECT_EQ(readFile(target), kPrecious);
     fs::rename(temporaryOf(target), root_ / "kept");
     expectGoodOutput(input, root_ / "kept");
@@ -145,6 +172,43 @@ TEST_P(ExclusiveCreate, ADanglingLinkAtTheTargetIsNotFollowed) {
               std::vector<std::string>{targetExistsLine(target)});
     EXPECT_TRUE(isSymlink(target));
     EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// Anything that has the target name before the run takes it, as a file does: the line comes
+// before a byte is processed (no output is ever created), and what is there stays as it was.
+TEST_P(ExclusiveCreate, AnyEntryAtTheTargetIsKnownBeforeTheWork) {
+    const fs::path input = prepareInput("doc.txt", 1000);
+    const fs::path target = targetOf(input, out());
+    const fs::path aFile = root_ / "a-file";
+    writeFile(aFile, kPrecious);
+    struct Entry {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const std::vector<Entry> entries = {
+        {"a folder", [&] { return fs::create_directory(target); }},
+        {"a dangling link", [&] { return makeSymlink(root_ / "nowhere", target); }},
+        {"a link to a file", [&] { return makeSymlink(aFile, target); }},
+        {"a link to a folder", [&] { return makeSymlink(in(), target); }},
+#ifndef _WIN32
+        {"a named pipe", [&] { return mkfifo(target.c_str(), 0600) == 0; }},
+#endif
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        if (!entry.make()) {
+            continue; // links need a right Windows may not give
+        }
+        bool created = false;
+        FileEngineOptions options = quickOptions();
+        options.wrapOutput = runAfterCreation([&created](const fs::path&) { created = true; });
+        EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {input}),
+                  std::vector<std::string>{targetExistsLine(target)});
+        EXPECT_FALSE(created);
+        EXPECT_EQ(namesIn(out()), std::vector<std::string>{target.filename().string()});
+        fs::remove(target);
+    }
+    EXPECT_EQ(readFile(aFile), kPrecious);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExclusiveCreate, ::testing::Values("encrypt", "decrypt"), modeName);
@@ -179,9 +243,9 @@ OutputWrapper failFirstOutput(Fault fault) {
 
 class FailingWriter : public BothModes {};
 
-// A write or close that fails gives that file's failure line and the batch goes on. The failed
-// output never takes its final name, so a retry works; what it holds stays under its temporary
-// name, and an output that holds nothing is removed.
+// A write or close that fails gives that file's failure line, with the system's reason, and the
+// batch goes on. The failed output never takes its final name and is removed, so it takes no
+// room from the files after it, and a retry works.
 TEST_P(FailingWriter, GivesTheFailureLineAndTheBatchGoesOn) {
     const fs::path first = prepareInput("first.bin", 12'000'000);
     const fs::path second = prepareInput("second.txt", 100);
@@ -192,12 +256,14 @@ TEST_P(FailingWriter, GivesTheFailureLineAndTheBatchGoesOn) {
         }
         FileEngineOptions options = quickOptions();
         options.wrapOutput = failFirstOutput(fault);
+        const std::errc reason =
+            fault == Fault::Close ? std::errc::io_error : std::errc::no_space_on_device;
         EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {first, second}),
-                  (std::vector<std::string>{failedLine(first),
+                  (std::vector<std::string>{failedLine(first, reason),
                                             successLine(second, targetOf(second, out()))}));
         const fs::path target = targetOf(first, out());
         EXPECT_FALSE(fs::exists(target));
-        EXPECT_EQ(fs::exists(temporaryOf(target)), fault != Fault::FirstWrite);
+        EXPECT_FALSE(fs::exists(temporaryOf(target)));
         EXPECT_EQ(runBatch(FileEngine(quickOptions()), GetParam(), {first}),
                   std::vector<std::string>{successLine(first, target)});
         expectGoodOutput(first, target);
@@ -290,7 +356,8 @@ protected:
 };
 
 // Three files: one that fits, one that meets the full disk, one whose target exists. The full
-// file gets its "process failed" line and keeps what fitted; the others are unharmed.
+// file gets its "process failed" line with the system's reason and frees what it took; the
+// others are unharmed.
 TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     // Encryption writes the head (seed field and lead-in block), the body and the check value;
     // decryption writes only body chunks, here two, the second longer than a page.
@@ -353,23 +420,19 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     }
     ASSERT_FALSE(unluckyPadding);
     EXPECT_EQ(lines, (std::vector<std::string>{successLine(first, targetOf(first, disk_)),
-                                               failedLine(faulted), targetExistsLine(keptTarget)}));
+                                               failedLine(faulted, std::errc::no_space_on_device),
+                                               targetExistsLine(keptTarget)}));
     expectGoodOutput(first, targetOf(first, disk_));
-    // The failed output never takes its final name. What fitted stays under the temporary
-    // name, never deleted; an output that holds nothing is removed.
+    // The failed output never takes its final name, and its unfinished bytes are removed: the
+    // room it took is free again for the files after it.
     EXPECT_FALSE(fs::exists(faultedTarget));
-    if (left > 0) {
-        ASSERT_TRUE(fs::exists(temporaryOf(faultedTarget)));
-        EXPECT_EQ(fs::file_size(temporaryOf(faultedTarget)), left);
-    } else {
-        EXPECT_FALSE(fs::exists(temporaryOf(faultedTarget)));
-    }
+    EXPECT_FALSE(fs::exists(temporaryOf(faultedTarget)));
+    EXPECT_EQ(freeBytes(), left);
     EXPECT_EQ(readFile(keptTarget), kPrecious);
     EXPECT_TRUE(readFile(faulted) == faultedInput);
 
     // Once there is room again, the same batch retried writes the file.
     fs::remove(disk_ / "filler");
-    fs::remove(temporaryOf(faultedTarget));
     FileBatchArguments retry{hashOf("correct horse"), disk_, {faulted}, mode()};
     EXPECT_EQ(FileEngine(quickOptions()).manager(retry),
               std::vector<std::string>{successLine(faulted, faultedTarget)});
@@ -404,8 +467,9 @@ TEST_P(InputChangesLength, GivesTheEncryptFailedLine) {
     FileEngineOptions options = quickOptions();
     options.wrapOutput =
         runAfterCreation([&](const fs::path&) { fs::resize_file(input, c.sizeWhenOutputOpens); });
-    EXPECT_EQ(runBatch(FileEngine(options), "encrypt", {input}),
-              std::vector<std::string>{encryptFailedLine(input)});
+    const std::vector<std::string> lines = runBatch(FileEngine(options), "encrypt", {input});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::StartsWith(encryptFailedLine(input)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,10 +478,45 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthChange{"ends_before_its_last_chunk", 10'000'001, 10'000'000}),
     [](const auto& p) { return std::string(p.param.name); });
 
-enum class InputChange { Removed, Truncated };
+enum class InputChange { Removed, Truncated, WrittenInPlace };
+
+std::string inputChangeName(InputChange change) {
+    switch (change) {
+    case InputChange::Removed:
+        return "removed";
+    case InputChange::Truncated:
+        return "truncated";
+    case InputChange::WrittenInPlace:
+        return "written_in_place";
+    }
+    return "?";
+}
 
 void PrintTo(InputChange change, std::ostream* os) {
-    *os << (change == InputChange::Removed ? "removed" : "truncated");
+    *os << inputChangeName(change);
+}
+
+constexpr std::string_view kEndedEarly = "The input file ended early.";
+
+// Overwrites bytes in two places without changing the length, then puts the modification time
+// back, as a copying tool that keeps times would.
+void writeInPlaceKeepingTheTime(const fs::path& file) {
+#ifdef _WIN32
+    (void)file;
+#else
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        for (const std::streamoff at : {std::streamoff{1'000}, std::streamoff{18'000'000}}) {
+            f.seekp(at);
+            f.write("changed", 7);
+        }
+        ASSERT_TRUE(f.good());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+#endif
 }
 
 class InputChangesBetweenChunkReads
@@ -427,8 +526,9 @@ protected:
     std::string mode() const override { return std::get<0>(GetParam()); }
 };
 
-// The input goes away or shrinks after its first chunk was read and before its last one is:
-// that file fails, its partial output stays, the next file of the batch is not affected.
+// The input goes away, shrinks or is written in place after its first chunk was read and
+// before its last one is: that file fails (never "Success" for a mix of two versions), its
+// partial output is removed, the next file of the batch is not affected.
 TEST_P(InputChangesBetweenChunkReads, GivesTheFailedLineAndTheBatchGoesOn) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows lets no other program remove, shorten, rename over or write to an "
@@ -447,31 +547,39 @@ TEST_P(InputChangesBetweenChunkReads, GivesTheFailedLineAndTheBatchGoesOn) {
     options.progress = [&](const FileProgress& p) {
         if (!changed && p.fileIndex == 0 && p.bytesDone > 0 && p.bytesDone < movingSize) {
             EXPECT_LT(p.bytesDone, 10'000'000u) << "acted after the first chunk";
-            if (change == InputChange::Removed) {
+            switch (change) {
+            case InputChange::Removed:
                 fs::remove(moving);
-            } else {
+                break;
+            case InputChange::Truncated:
                 fs::resize_file(moving, 15'000'000);
+                break;
+            case InputChange::WrittenInPlace:
+                writeInPlaceKeepingTheTime(moving);
+                break;
             }
             changed = true;
         }
     };
-    EXPECT_EQ(
-        runBatch(FileEngine(options), mode(), {moving, next}),
-        (std::vector<std::string>{failedLine(moving), successLine(next, targetOf(next, out()))}));
+    const std::string_view reason = change == InputChange::Truncated
+                                        ? kEndedEarly
+                                        : "The input file changed while it was read.";
+    EXPECT_EQ(runBatch(FileEngine(options), mode(), {moving, next}),
+              (std::vector<std::string>{failedLine(moving, reason),
+                                        successLine(next, targetOf(next, out()))}));
     EXPECT_TRUE(changed);
-    EXPECT_FALSE(fs::exists(targetOf(moving, out())));
-    EXPECT_TRUE(fs::exists(temporaryOf(targetOf(moving, out()))));
+    EXPECT_EQ(namesIn(out()), std::vector<std::string>{targetOf(next, out()).filename().string()});
     expectGoodOutput(next, targetOf(next, out()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, InputChangesBetweenChunkReads,
                          ::testing::Combine(::testing::Values("encrypt", "decrypt"),
                                             ::testing::Values(InputChange::Removed,
-                                                              InputChange::Truncated)),
+                                                              InputChange::Truncated,
+                                                              InputChange::WrittenInPlace)),
                          [](const auto& p) {
-                             return std::get<0>(p.param) +
-                                    (std::get<1>(p.param) == InputChange::Removed ? "_removed"
-                                                                                  : "_truncated");
+                             return std::get<0>(p.param) + "_" +
+                                    inputChangeName(std::get<1>(p.param));
                          });
 
 class TargetRace : public BothModes {};
@@ -515,11 +623,12 @@ TEST_P(TargetRace, NoFileIsEverOverwritten) {
         racer.join();
         ASSERT_EQ(lines.size(), 1u);
         if (racerCreated) {
-            EXPECT_EQ(lines[0], targetExistsLine(target));
-            // An output finished meanwhile stays under its temporary name.
+            // An output finished meanwhile stays under its temporary name, and the line says so.
             if (fs::exists(temporaryOf(target))) {
+                EXPECT_EQ(lines[0], keptLine(target));
                 ++beforeThePublication;
             } else {
+                EXPECT_EQ(lines[0], targetExistsLine(target));
                 ++beforeTheCheck;
             }
             if (readFile(target) != kPrecious) {
@@ -581,8 +690,9 @@ TEST_P(InputReplaced, WithAFileOfTheSameLengthGivesTheFailedLine) {
             replaced = true;
         }
     };
-    EXPECT_EQ(runBatch(FileEngine(options), mode(), {input}),
-              std::vector<std::string>{failedLine(input)});
+    EXPECT_EQ(
+        runBatch(FileEngine(options), mode(), {input}),
+        std::vector<std::string>{failedLine(input, "The input file changed while it was read.")});
     EXPECT_TRUE(replaced);
     EXPECT_EQ(fs::file_size(input), size);
     EXPECT_FALSE(fs::exists(targetOf(input, out())));
@@ -599,11 +709,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputReplaced,
                                          : "_rewritten_in_place");
                          });
 
+#ifndef _WIN32
+// A named pipe put at the input's path after the batch looked at it: opening it must neither
+// wait for a writer (no stop request could end that wait) nor read from it.
+TEST(SwappedInput, ANamedPipeIsRefusedWithoutWaiting) {
+    const TempFolder folder;
+    const fs::path pipe = folder.path() / "input.bin";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        try {
+            const InputFile file(pipe);
+            return std::string("opened");
+        } catch (const std::system_error& e) {
+            return std::string(e.what());
+        }
+    });
+    if (opening.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        // Releases the waiting open so the test can end.
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        opening.wait();
+        close(writer);
+        FAIL() << "the open waited for a writer";
+    }
+    EXPECT_EQ(opening.get(), "the input is no longer a regular file: Invalid argument");
+}
+#endif
+
 using SwappedFolder = BothModes;
 
 // The write folder is renamed and a link to another folder put in its place while the first
-// file is written: no output goes to the other folder and none is published, and the files
-// already written stay where they were.
+// file is written: no output goes to the other folder and none is published, the unfinished one
+// is removed, and the files already written stay where they were.
 TEST_P(SwappedFolder, GivesTheFailedLinesAndNoFileElsewhere) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows lets no program rename the write folder while the batch holds it "
@@ -626,13 +762,14 @@ TEST_P(SwappedFolder, GivesTheFailedLinesAndNoFileElsewhere) {
         }
     };
     EXPECT_EQ(runBatch(FileEngine(options), mode(), {done, writing, later}),
-              (std::vector<std::string>{successLine(done, targetOf(done, out())),
-                                        failedLine(writing), failedLine(later)}));
+              (std::vector<std::string>{
+                  successLine(done, targetOf(done, out())),
+                  failedLine(writing, "The write folder is no longer at its path."),
+                  failedLine(later, "The write folder is no longer at its path.")}));
     EXPECT_TRUE(swapped);
     EXPECT_TRUE(namesIn(elsewhere).empty());
-    EXPECT_EQ(namesIn(moved),
-              (std::vector<std::string>{temporaryOf(targetOf(writing, out())).filename().string(),
-                                        targetOf(done, out()).filename().string()}));
+    // The unfinished output is removed from the folder the batch opened, wherever it went.
+    EXPECT_EQ(namesIn(moved), std::vector<std::string>{targetOf(done, out()).filename().string()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwappedFolder, ::testing::Values("encrypt", "decrypt"), modeName);
@@ -662,39 +799,103 @@ TEST_P(Cancel, MidFileRemovesTheOutputUnderWayAndReportsEveryInputNotFinished) {
     expectGoodOutput(done, targetOf(done, out()));
 }
 
+// A cancel while the streams are derived is seen there, not once the derivation is done:
+// generations so long that deriving one takes minutes end at once.
+TEST_P(Cancel, DuringTheKeyDerivationEndsTheRunAtOnce) {
+    const fs::path input = prepareInput("input.txt", 100);
+    std::atomic<bool> stop{false};
+    FileEngineOptions options = quickOptions(std::size_t{1} << 30);
+    options.stopRequested = [&] { return stop.load(); };
+    const auto start = std::chrono::steady_clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    const std::vector<std::string> lines = runBatch(FileEngine(options), mode(), {input});
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::StartsWith(std::string(kCancelledLead) + shown(input)));
+    EXPECT_TRUE(namesIn(out()).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Cancel, ::testing::Values("encrypt", "decrypt"), modeName);
 
 using WrongPassword = FileTest;
 
-// Under a wrong password a small file's lead-in block often claims more padding than the file
-// holds, which ends in the process-failed line. Nothing is left under the final name (or at
-// all: the output held nothing), so the retry with the right password writes the file.
-TEST_F(WrongPassword, OnASmallFileThenTheRightOneWritesIt) {
-    const fs::path plain = makeInput("note.txt", 10);
-    const fs::path encrypted = in() / "note.txt.vextrel";
+// A wrong password never leaves garbage under the decrypted file's name. A file over a few
+// hundred bytes runs to its end and fails its check: the output is published under a marked name
+// beside the final one, a second wrong try takes the next marked name, and the retry with the
+// right password writes the file under its own name. A small file's lead-in block often claims
+// more padding than the file holds, which ends in the process-failed line and leaves nothing.
+TEST_F(WrongPassword, NeverTakesTheFinalNameAndTheRetryWorks) {
     const FileEngine engine(quickOptions());
-    ASSERT_EQ(engine.chunkEncryptor(hashOf("correct horse").span(), plain, encrypted),
-              encryptedLine(plain, encrypted));
-    const fs::path target = out() / "note.txt";
-    bool sawProcessFailed = false;
-    for (int attempt = 0; attempt < 64 && !sawProcessFailed; ++attempt) {
-        const std::string wrong = "wrong password " + std::to_string(attempt);
-        const std::vector<std::string> lines = runBatch(engine, "decrypt", {encrypted}, wrong);
-        ASSERT_EQ(lines.size(), 1u);
-        if (lines[0] == decryptFailedLine(encrypted)) {
-            sawProcessFailed = true;
-            EXPECT_TRUE(namesIn(out()).empty());
-        } else {
-            // The other ending: a failed check, published as the document asks.
-            EXPECT_EQ(lines[0], checkFailedLine(target));
-            EXPECT_EQ(namesIn(out()), std::vector<std::string>{"note.txt"});
-            fs::remove(target);
+    for (const std::size_t size : {std::size_t{10}, std::size_t{50'000}}) {
+        SCOPED_TRACE(size);
+        for (const auto& entry : fs::directory_iterator(out())) {
+            fs::remove(entry.path());
         }
+        const fs::path plain = makeInput("note.txt", size);
+        const fs::path encrypted = in() / "note.txt.vextrel";
+        fs::remove(encrypted);
+        ASSERT_EQ(engine.chunkEncryptor(hashOf("correct horse").span(), plain, encrypted),
+                  encryptedLine(plain, encrypted));
+        const fs::path target = out() / "note.txt";
+        int checkFailures = 0;
+        bool sawProcessFailed = false;
+        for (int attempt = 0; attempt < 64 && !(sawProcessFailed && checkFailures >= 2);
+             ++attempt) {
+            const std::string wrong = "wrong password " + std::to_string(attempt);
+            const std::vector<std::string> lines = runBatch(engine, "decrypt", {encrypted}, wrong);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_FALSE(fs::exists(target));
+            if (lines[0].starts_with(decryptFailedLine(encrypted))) {
+                sawProcessFailed = true;
+                continue;
+            }
+            ++checkFailures;
+            EXPECT_EQ(lines[0], checkFailedLine(marked(target, checkFailures)));
+            EXPECT_TRUE(fs::is_regular_file(marked(target, checkFailures)));
+            if (size > 1000 && checkFailures == 2) {
+                break;
+            }
+        }
+        EXPECT_GE(checkFailures, 2);
+        EXPECT_EQ(sawProcessFailed, size < 1000);
+        EXPECT_EQ(runBatch(engine, "decrypt", {encrypted}),
+                  std::vector<std::string>{decryptedLine(target)});
+        EXPECT_EQ(readFile(target), readFile(plain));
     }
-    EXPECT_TRUE(sawProcessFailed);
-    EXPECT_EQ(runBatch(engine, "decrypt", {encrypted}),
-              std::vector<std::string>{decryptedLine(target)});
-    EXPECT_EQ(readFile(target), readFile(plain));
+}
+
+// The marked name keeps the extension, so the file opens as its kind does; a name too long to
+// carry the mark is cut before it, at a character boundary.
+TEST(FailedCheckName, IsMarkedBesideTheFinalNameAndKeepsTheExtension) {
+    struct Case {
+        const char* finalName;
+        int attempt;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {"report.pdf", 1, "report (failed check).pdf"},
+        {"report.pdf", 2, "report (failed check 2).pdf"},
+        {"archive.tar.gz", 1, "archive.tar (failed check).gz"},
+        {"notes", 1, "notes (failed check)"},
+        {".bashrc", 1, ".bashrc (failed check)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failedCheckNameFor(c.finalName, c.attempt).string(), c.marked);
+    }
+    // 250 two-byte characters and an extension: cut to fit 255 bytes, never inside a character.
+    std::u8string longName;
+    for (int i = 0; i < 125; ++i) {
+        longName += u8"\u00e9";
+    }
+    longName += u8".txt";
+    const std::u8string cut = failedCheckNameFor(fs::path(longName), 7).u8string();
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_TRUE(cut.ends_with(u8" (failed check 7).txt"));
+    EXPECT_EQ((cut.size() - std::u8string_view(u8" (failed check 7).txt").size()) % 2, 0u);
 }
 
 class Publication : public FileTest,
@@ -705,12 +906,14 @@ class Publication : public FileTest,
 TEST_P(Publication, NeverReplacesWhatHasTheFinalName) {
     const WriteFolder folder(out(), GetParam());
     writeFile(out() / ".a.vextrel-partial", kPrecious);
-    EXPECT_EQ(folder.publish(".a.vextrel-partial", "a"), WriteFolder::Publication::published);
+    EXPECT_EQ(folder.publish(".a.vextrel-partial", "a").outcome,
+              WriteFolder::Publication::published);
     EXPECT_EQ(namesIn(out()), std::vector<std::string>{"a"});
     EXPECT_EQ(readFile(out() / "a"), kPrecious);
 
     writeFile(out() / ".b.vextrel-partial", {'n', 'e', 'w'});
-    EXPECT_EQ(folder.publish(".b.vextrel-partial", "a"), WriteFolder::Publication::nameTaken);
+    EXPECT_EQ(folder.publish(".b.vextrel-partial", "a").outcome,
+              WriteFolder::Publication::nameTaken);
     EXPECT_EQ(readFile(out() / "a"), kPrecious);
     EXPECT_TRUE(fs::exists(out() / ".b.vextrel-partial"));
 }
@@ -781,9 +984,9 @@ TEST_F(HostileFile, ANegativeStoredLengthKeepsMemoryBounded) {
     const std::size_t before = statusKiB("VmRSS:");
     const fs::path target = out() / "hostile";
     EXPECT_EQ(FileEngine(quickOptions(kSteps)).chunkDecryptor(hash.span(), input, target),
-              checkFailedLine(target));
+              checkFailedLine(marked(target)));
     const std::size_t peak = statusKiB("VmHWM:");
-    EXPECT_EQ(fs::file_size(target), kFileSize - 64 - 25);
+    EXPECT_EQ(fs::file_size(marked(target)), kFileSize - 64 - 25);
     EXPECT_LT(peak - before, 80u * 1024)
         << "peak grew from " << before << " KiB to " << peak << " KiB";
 }

@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -361,6 +362,60 @@ TEST_F(FileManager, ProgressCountsEveryInputByte) {
         return a.bytesDone < b.bytesDone;
     }));
 }
+
+// An input that exists but is not a regular file says what it is, in both directions, and the
+// batch goes on.
+TEST_F(FileManager, AnInputThatIsNotARegularFileSaysWhatItIs) {
+    struct Case {
+        const char* kind;
+        fs::path input;
+    };
+    std::vector<Case> cases = {{"a folder", in() / "folder.vextrel"}};
+    fs::create_directory(in() / "folder.vextrel");
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((in() / "pipe.vextrel").c_str(), 0600), 0);
+    cases.push_back({"a named pipe", in() / "pipe.vextrel"});
+    cases.push_back({"a device", "/dev/null"});
+#endif
+    const fs::path good = makeInput("good.txt", 10);
+    const FileEngine engine(quickOptions());
+    for (const char* mode : {"encrypt", "decrypt"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.kind);
+            const std::vector<std::string> lines = runBatch(engine, mode, {c.input, good});
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0],
+                      std::string(kNotARegularFileLead) + c.kind + "): " + shown(c.input));
+        }
+    }
+}
+
+#ifndef _WIN32
+// What the engine creates is the owner's alone, whatever the umask: a decrypted file is a
+// secret, and an encrypted one tells others its size and time. Failed-check outputs too.
+TEST_F(FileManager, OutputsAreReadableByTheOwnerOnly) {
+    const mode_t previous = umask(022);
+    const FileEngine engine(quickOptions());
+    const fs::path plain = makeInput("secret.txt", 5000);
+    const auto modeOf = [](const fs::path& p) {
+        return fs::status(p).permissions() & fs::perms::all;
+    };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    ASSERT_EQ(runBatch(engine, "encrypt", {plain}),
+              std::vector<std::string>{encryptedLine(plain, out() / "secret.txt.vextrel")});
+    EXPECT_EQ(modeOf(out() / "secret.txt.vextrel"), ownerOnly);
+    fs::rename(out() / "secret.txt.vextrel", in() / "secret.txt.vextrel");
+    const fs::path encrypted = in() / "secret.txt.vextrel";
+    ASSERT_EQ(runBatch(engine, "decrypt", {encrypted}),
+              std::vector<std::string>{decryptedLine(out() / "secret.txt")});
+    EXPECT_EQ(modeOf(out() / "secret.txt"), ownerOnly);
+    fs::remove(out() / "secret.txt");
+    ASSERT_EQ(runBatch(engine, "decrypt", {encrypted}, "a wrong password"),
+              std::vector<std::string>{checkFailedLine(marked(out() / "secret.txt"))});
+    EXPECT_EQ(modeOf(marked(out() / "secret.txt")), ownerOnly);
+    umask(previous);
+}
+#endif
 
 } // namespace
 } // namespace vextrel

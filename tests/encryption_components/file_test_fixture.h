@@ -6,6 +6,7 @@
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,12 +82,18 @@ protected:
     static std::string decryptedLine(const fs::path& target) {
         return std::string(kSuccessLead) + shown(target) + " written.";
     }
-    static std::string checkFailedLine(const fs::path& target) {
-        return std::string(kCheckFailedLead) + shown(target) +
+    // The line of a decryption that failed its check, naming the output's marked name.
+    static std::string checkFailedLine(const fs::path& written) {
+        return std::string(kCheckFailedLead) + shown(written) +
                " written, but the file has failed a check.  The password was wrong, the file "
                "has been tampered with, or some of the expected data was corrupted.  If the "
                "password was wrong the output file will be garbage.";
     }
+    // Where a decryption to target that fails its check puts its output.
+    static fs::path marked(const fs::path& target, int attempt = 1) {
+        return target.parent_path() / failedCheckNameFor(target.filename(), attempt);
+    }
+    // The "process failed" lines up to the reason that follows them.
     static std::string encryptFailedLine(const fs::path& input) {
         return std::string(kEncryptFailedLead) + shown(input) + ".";
     }

@@ -44,7 +44,7 @@ TEST_F(FileVerifier, GivesTheDecryptionsVerdictWithoutWritingAnything) {
               verifyFailedLine(encrypted));
     EXPECT_TRUE(fs::is_empty(out()));
     EXPECT_EQ(engine_.chunkDecryptor(hash.span(), tampered, out() / "tampered.bin"),
-              checkFailedLine(out() / "tampered.bin"));
+              checkFailedLine(marked(out() / "tampered.bin")));
 }
 
 TEST_F(FileVerifier, ArgumentsAreClearedOnEveryWayOut) {

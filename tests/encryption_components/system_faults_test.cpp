@@ -1,7 +1,7 @@
 // How a batch ends when one system, OpenSSL or allocation call fails (through the engine's fault
-// points): the line says what happened, nothing is overwritten, a failed output never has its
-// final name and remains only under its marked temporary name when it holds bytes, and calls
-// the system may interrupt or cut short are carried through to a good output.
+// points): the line says what happened and why, in the system's words; nothing is overwritten;
+// a failed output never has its final name and its unfinished bytes are removed; calls the
+// system may interrupt or cut short are carried through to a good output.
 #include "fault_points.h"
 #include "file_test_fixture.h"
 #include "vextrel/file_engine.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <ostream>
 #include <system_error>
 
@@ -19,7 +20,7 @@ namespace {
 using namespace test;
 using faults::Point;
 
-enum class Ending { success, failed, catastrophe, cannotCheck, cancelledRemains };
+enum class Ending { success, failed, catastrophe, cannotCheck, cancelledRemains, unconfirmed };
 enum class Left { nothing, output, temporary };
 
 struct FaultCase {
@@ -30,7 +31,7 @@ struct FaultCase {
     int fault;
     Ending ending;
     Left left;
-    std::string_view reason = {}; // for a name that could not be checked
+    std::string_view reason = {}; // what the line says after its own text
     bool cancel = false;          // a cancel once the output holds bytes
 };
 
@@ -40,44 +41,59 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 constexpr int kLoop = static_cast<int>(std::errc::too_many_symbolic_link_levels);
 
+constexpr std::string_view kIoError = "Input/output error.";
+constexpr std::string_view kNoSpace = "No space left on device.";
+
 const FaultCase kCases[] = {
     {"write folder will not open", "encrypt", Point::openFolder, 1, EACCES, Ending::catastrophe,
-     Left::nothing},
+     Left::nothing, "Permission denied."},
     {"write folder status fails", "encrypt", Point::inspect, 1, EIO, Ending::catastrophe,
-     Left::nothing},
+     Left::nothing, kIoError},
     {"target name in a link loop", "encrypt", Point::lookUp, 1, kLoop, Ending::cannotCheck,
      Left::nothing, "too many levels of symbolic links"},
     {"target name not permitted", "decrypt", Point::lookUp, 1, EPERM, Ending::cannotCheck,
      Left::nothing, "permission denied"},
     {"target name lookup fails", "encrypt", Point::lookUp, 1, EIO, Ending::cannotCheck,
      Left::nothing, "file system error"},
-    {"input will not open", "encrypt", Point::openInput, 1, EACCES, Ending::failed, Left::nothing},
-    {"input status fails", "decrypt", Point::inspect, 2, EIO, Ending::failed, Left::nothing},
-    {"input read fails", "encrypt", Point::readInput, 2, EIO, Ending::failed, Left::temporary},
+    {"input will not open", "encrypt", Point::openInput, 1, EACCES, Ending::failed, Left::nothing,
+     "Permission denied."},
+    {"input status fails", "decrypt", Point::inspect, 2, EIO, Ending::failed, Left::nothing,
+     kIoError},
+    {"input read fails", "encrypt", Point::readInput, 2, EIO, Ending::failed, Left::nothing,
+     kIoError},
     {"input read interrupted", "encrypt", Point::readInput, 2, EINTR, Ending::success,
      Left::output},
     {"input read cut short", "decrypt", Point::readInput, 2, faults::kShortTransfer,
      Ending::success, Left::output},
     {"stored check value cut off", "decrypt", Point::readInput, 1, faults::kNothingTransferred,
-     Ending::failed, Left::nothing},
+     Ending::failed, Left::nothing, "The file ended early."},
     {"input ends early", "decrypt", Point::readInput, 4, faults::kNothingTransferred,
-     Ending::failed, Left::temporary},
+     Ending::failed, Left::nothing, "The input file ended early."},
     {"output cannot be created", "decrypt", Point::createOutput, 1, ENOSPC, Ending::failed,
-     Left::nothing},
-    {"disk full", "encrypt", Point::writeOutput, 2, ENOSPC, Ending::failed, Left::temporary},
-    {"first write fails", "decrypt", Point::writeOutput, 1, EIO, Ending::failed, Left::nothing},
+     Left::nothing, kNoSpace},
+    {"disk full", "encrypt", Point::writeOutput, 2, ENOSPC, Ending::failed, Left::nothing,
+     kNoSpace},
+    {"first write fails", "decrypt", Point::writeOutput, 1, EIO, Ending::failed, Left::nothing,
+     kIoError},
     {"write interrupted", "encrypt", Point::writeOutput, 2, EINTR, Ending::success, Left::output},
     {"write cut short", "decrypt", Point::writeOutput, 2, faults::kShortTransfer, Ending::success,
      Left::output},
     {"write makes no progress", "encrypt", Point::writeOutput, 2, faults::kNothingTransferred,
-     Ending::failed, Left::temporary},
-    {"flush fails", "encrypt", Point::flushOutput, 1, EIO, Ending::failed, Left::temporary},
+     Ending::failed, Left::nothing, kNoSpace},
+    {"flush fails", "encrypt", Point::flushOutput, 1, EIO, Ending::failed, Left::nothing, kIoError},
     {"flush not offered", "decrypt", Point::flushOutput, 1, EINVAL, Ending::success, Left::output},
-    {"close fails", "decrypt", Point::closeOutput, 1, EIO, Ending::failed, Left::temporary},
+    {"close fails", "decrypt", Point::closeOutput, 1, EIO, Ending::failed, Left::nothing, kIoError},
     {"close interrupted", "encrypt", Point::closeOutput, 1, EINTR, Ending::success, Left::output},
-    {"publishing fails", "encrypt", Point::publish, 1, EIO, Ending::failed, Left::temporary},
+    {"publishing fails", "encrypt", Point::publish, 1, EIO, Ending::failed, Left::nothing,
+     kIoError},
     {"renaming without replacing not offered", "decrypt", Point::publish, 1, EINVAL,
      Ending::success, Left::output},
+    {"folder entry not confirmed", "encrypt", Point::flushFolder, 1, EIO, Ending::unconfirmed,
+     Left::output, "Input/output error"},
+    {"folder flush not offered", "decrypt", Point::flushFolder, 1, EINVAL, Ending::success,
+     Left::output},
+    {"removing the failed output fails", "encrypt", Point::remove, 1, EACCES, Ending::failed,
+     Left::temporary, kIoError},
     {"removing the cancelled output fails",
      "encrypt",
      Point::remove,
@@ -87,10 +103,12 @@ const FaultCase kCases[] = {
      Left::temporary,
      {},
      true},
-    {"secure memory runs out", "encrypt", Point::allocate, 3, ENOMEM, Ending::failed,
-     Left::nothing},
-    {"digest fails", "decrypt", Point::digest, 1, EIO, Ending::failed, Left::nothing},
-    {"random source fails", "encrypt", Point::random, 1, EIO, Ending::failed, Left::nothing},
+    {"secure memory runs out", "encrypt", Point::allocate, 3, ENOMEM, Ending::failed, Left::nothing,
+     "Not enough memory."},
+    {"digest fails", "decrypt", Point::digest, 1, EIO, Ending::failed, Left::nothing,
+     "SHA-512 failed."},
+    {"random source fails", "encrypt", Point::random, 1, EIO, Ending::failed, Left::nothing,
+     "The secure random source failed."},
 };
 
 class SystemFaultTest : public FileTest, public ::testing::WithParamInterface<FaultCase> {
@@ -102,10 +120,12 @@ protected:
 };
 
 #ifdef _WIN32
-// Faults only POSIX calls have: the status of an opened file, and calls interrupted or not
-// offered (Windows reports neither, and its calls have no such retry or fallback).
+// Faults only POSIX calls have: the status of an opened file, the folder's own flush, and calls
+// interrupted or not offered (Windows reports neither, and its calls have no such retry or
+// fallback).
 bool posixOnly(const FaultCase& c) {
-    return c.point == Point::inspect || c.fault == EINTR || c.fault == EINVAL;
+    return c.point == Point::inspect || c.point == Point::flushFolder || c.fault == EINTR ||
+           c.fault == EINVAL;
 }
 #endif
 
@@ -134,6 +154,20 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
     const fs::path temporary = out() / temporaryNameFor(target.filename(), 1);
     // The output's first write has happened when the engine next asks.
     bool wrote = false;
+    if (c.point == Point::remove && !c.cancel) {
+        // The removal fails only after a failure that leaves bytes to remove.
+        options.wrapOutput = [](const fs::path&, OutputStream file) {
+            auto write = file.write;
+            auto writes = std::make_shared<int>(0);
+            file.write = [write, writes](std::span<const std::uint8_t> bytes) {
+                write(bytes);
+                if (++*writes == 2) {
+                    throw std::system_error(EIO, std::generic_category());
+                }
+            };
+            return file;
+        };
+    }
     if (c.cancel) {
         options.wrapOutput = [&wrote](const fs::path&, OutputStream file) {
             auto write = file.write;
@@ -158,11 +192,21 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
     case Ending::success:
         EXPECT_EQ(line, encrypting ? encryptedLine(input, target) : decryptedLine(target));
         break;
-    case Ending::failed:
-        EXPECT_EQ(line, encrypting ? encryptFailedLine(input) : decryptFailedLine(input));
+    case Ending::failed: {
+        std::string expected = (encrypting ? encryptFailedLine(input) : decryptFailedLine(input)) +
+                               " " + std::string(c.reason);
+        if (c.left == Left::temporary) {
+            expected += std::string(kUnfinishedOutputRemains) + shown(temporary) + ")";
+        }
+        EXPECT_EQ(line, expected);
         break;
+    }
     case Ending::catastrophe:
-        EXPECT_EQ(line, kCatastrophicFailure);
+        EXPECT_EQ(line, std::string(kCatastrophicFailure) + " " + std::string(c.reason));
+        break;
+    case Ending::unconfirmed:
+        EXPECT_EQ(line, std::string(kNotConfirmedLead) + shown(target) +
+                            std::string(kNotConfirmedTail) + std::string(c.reason) + ").");
         break;
     case Ending::cannotCheck:
         EXPECT_EQ(line,

@@ -45,17 +45,18 @@ QString makeAboutText(const QString& appVersion) {
                        "onto the drop zone or choose them with the file picker. While a run is "
                        "under way, do not add, delete or open files in the write directory."),
         // 7
-        QStringLiteral("Output files appear in the write directory as soon as a run starts, but "
-                       "they are complete only when the run has ended. For encryption, the "
-                       "password and its check must match. Encrypted files carry the \".vextrel\" "
-                       "extension."),
+        QStringLiteral("Each output file is written under a hidden temporary name and appears "
+                       "under its own name only once it is complete and on the disk. For "
+                       "encryption, the password and its check must match. Encrypted files carry "
+                       "the \".vextrel\" extension."),
         // 8
         QStringLiteral("Only files whose names end in \".vextrel\" are decrypted. The output is "
                        "written under the same name without that extension, and only if no file "
-                       "of that name exists in the write directory yet. With a wrong password a "
-                       "file of garbage is still written, and the application does not delete "
-                       "it. At the end of each run a report lists the successes and the "
-                       "failures."),
+                       "of that name exists in the write directory yet. A file that fails its "
+                       "check (usually a wrong password) is still written, under a marked name "
+                       "beside the real one, such as \"report (failed check).pdf\", so a retry "
+                       "with the right password just works. At the end of each run a report "
+                       "lists the successes and the failures, each failure with its reason."),
         // 9
         QStringLiteral("In the list of selected files, one button clears the whole list, and "
                        "clicking a single file removes it from the list."),
@@ -71,11 +72,13 @@ QString makeAboutText(const QString& appVersion) {
                        "encrypt, and keep both this software and a machine that runs it, because "
                        "nothing else will decrypt its output. The application has no online "
                        "connection, writes files only where no file of the target name exists, "
-                       "and never deletes files."),
+                       "and never deletes or overwrites your files; it removes only its own "
+                       "unfinished output, when a run is cancelled or fails."),
         // 12
         QStringLiteral("Tips: the application can be run from a USB flash drive. The \".vextrel\" "
                        "extension can be removed by renaming a file, and added back for "
-                       "decryption; without it, the file is an unidentifiable load of bytes."),
+                       "decryption. Renaming hides the extension, not what the file is: its "
+                       "first bytes still mark it as made by this application."),
         // 13
         QStringLiteral("This is not a complete security guide. As far as your threats require, "
                        "find out for yourself about good security practice, about how deleting "
