@@ -26,7 +26,10 @@ Text: standard input is read as UTF-8 and trimmed of white space at both ends.
   at the first byte beyond that. An empty or too long text is refused before the password is
   asked.
 Files: one encrypted file (name + ".vextrel") or one decrypted file per input is written into
-  the folder given with --to. Nothing is ever overwritten or deleted. One line per input is
+  the folder given with --to. Nothing of yours is ever overwritten or deleted; only the
+  program's own unfinished output is removed (after a failure or a stop). A file that fails
+  its check is written as "NAME (failed check).EXT", never under its real name. A "process
+  failed" line ends with the reason, in the system's words. One line per input is
   printed, in order; a line beginning with "*" reports a failure or a skipped file. A batch
   that fails as a whole prints one line in place of them all: "*Write directory not found,
   nothing done." when the --to folder is missing or not a folder, or a line beginning
