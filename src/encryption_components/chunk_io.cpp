@@ -9,22 +9,6 @@
 #include <stdexcept>
 
 namespace vextrel {
-namespace {
-
-// A future from std::async joins its thread when dropped; this also drops a stored failure,
-// which matters only on a way out that already failed.
-template <typename T>
-void settle(std::future<T>& f) noexcept {
-    if (f.valid()) {
-        try {
-            f.get();
-        } catch (...) {
-        }
-    }
-}
-
-} // namespace
-
 std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offset,
                           std::size_t count, std::uint8_t* dest) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) {
@@ -70,28 +54,25 @@ ChunkReader::ChunkReader(const InputFile& file, std::size_t chunkSize)
     launch({});
 }
 
-ChunkReader::~ChunkReader() {
-    settle(pending_);
-}
+ChunkReader::~ChunkReader() = default;
 
 void ChunkReader::launch(SecureBytes buffer) {
     const std::uint64_t offset = nextOffset_;
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(length_ - offset, chunkSize_));
     nextOffset_ += count;
-    pending_ =
-        std::async(std::launch::async, [this, offset, count, buffer = std::move(buffer)]() mutable {
-            // A fresh buffer is filled by the read: no zero fill first.
-            if (buffer.capacity() < count) {
-                buffer = SecureBytes::uninitialized(count);
-            } else {
-                buffer.resize(count);
-            }
-            if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
-                throw std::runtime_error("the input file ended early");
-            }
-            return std::move(buffer);
-        });
+    pending_ = BesideCall<SecureBytes>([this, offset, count, buffer = std::move(buffer)]() mutable {
+        // A fresh buffer is filled by the read: no zero fill first.
+        if (buffer.capacity() < count) {
+            buffer = SecureBytes::uninitialized(count);
+        } else {
+            buffer.resize(count);
+        }
+        if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
+            throw std::runtime_error("the input file ended early");
+        }
+        return std::move(buffer);
+    });
 }
 
 SecureBytes ChunkReader::next(SecureBytes spare) {
@@ -105,22 +86,19 @@ SecureBytes ChunkReader::next(SecureBytes spare) {
     return chunk;
 }
 
-ChunkWriter::~ChunkWriter() {
-    settle(pending_);
-}
+ChunkWriter::~ChunkWriter() = default;
 
 SecureBytes ChunkWriter::submit(SecureBytes chunk, std::size_t offset, std::size_t count) {
     SecureBytes previous;
     if (pending_.valid()) {
         previous = pending_.get();
     }
-    pending_ =
-        std::async(std::launch::async, [this, offset, count, chunk = std::move(chunk)]() mutable {
-            if (count > 0) {
-                output_.write(chunk.span().subspan(offset, count));
-            }
-            return std::move(chunk);
-        });
+    pending_ = BesideCall<SecureBytes>([this, offset, count, chunk = std::move(chunk)]() mutable {
+        if (count > 0) {
+            output_.write(chunk.span().subspan(offset, count));
+        }
+        return std::move(chunk);
+    });
     return previous;
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "input_file.h"
+#include "partner_thread.h"
 #include "vextrel/exclusive_output_file.h"
 #include "vextrel/secure_bytes.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 
 namespace vextrel {
 
@@ -34,10 +33,7 @@ public:
     // No chunk is left after the one next() gave last.
     bool exhausted() const { return !pending_.valid(); }
     // next() would not wait.
-    bool ready() const {
-        return pending_.valid() &&
-               pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
+    bool ready() const { return pending_.ready(); }
 
 private:
     void launch(SecureBytes buffer);
@@ -46,7 +42,7 @@ private:
     std::uint64_t length_;
     std::size_t chunkSize_;
     std::uint64_t nextOffset_ = 0;
-    std::future<SecureBytes> pending_;
+    BesideCall<SecureBytes> pending_;
 };
 
 // Writes chunks to an output one behind the caller, in order, so the disk works while the next
@@ -67,7 +63,7 @@ public:
 
 private:
     OutputStream& output_;
-    std::future<SecureBytes> pending_;
+    BesideCall<SecureBytes> pending_;
 };
 
 } // namespace vextrel

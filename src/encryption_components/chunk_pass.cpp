@@ -2,16 +2,13 @@
 
 #include "file_format.h"
 #include "partner_thread.h"
+#include "spin_wait.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <limits>
 #include <memory>
-
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace vextrel {
 namespace {
@@ -24,12 +21,6 @@ constexpr std::size_t kSerialRun = std::size_t{256} << 10;
 constexpr std::size_t kSlice = std::size_t{64} << 10;
 // Past any slice: no claim succeeds any more.
 constexpr std::size_t kClosed = std::numeric_limits<std::size_t>::max() / 2;
-
-inline void pause() {
-#if defined(__x86_64__) || defined(_M_X64)
-    _mm_pause();
-#endif
-}
 
 // What both threads share. The helper holds it too, so it may outlive the call: once claims
 // and the check's turn are closed the helper touches nothing else; `cipher` is only called for
@@ -68,7 +59,7 @@ struct Pass {
                     finished.fetch_add(1, std::memory_order_release);
                     return false;
                 }
-                pause();
+                spinPause();
             }
         }
         (*cipher)(k * kSlice, std::min(size, (k + 1) * kSlice));
@@ -132,7 +123,7 @@ struct Pass {
                 checked.load(std::memory_order_acquire) >= slices) {
                 return;
             }
-            pause();
+            spinPause();
         }
     }
 
@@ -142,12 +133,12 @@ struct Pass {
         const std::size_t claimed =
             std::min(nextClaim.exchange(kClosed, std::memory_order_acq_rel), slices);
         while (finished.load(std::memory_order_acquire) < claimed) {
-            pause();
+            spinPause();
         }
         for (int expected = free;
              !checkTurn.compare_exchange_weak(expected, closed, std::memory_order_acq_rel);
              expected = free) {
-            pause();
+            spinPause();
         }
     }
 };
@@ -181,7 +172,7 @@ void checkThenCipher(Pass& pass, const ChunkWork& check,
         } else if (emit == nullptr) {
             return;
         } else {
-            pause();
+            spinPause();
         }
     }
 }
@@ -200,7 +191,7 @@ void cipherThenCheck(Pass& pass, const std::function<void(std::size_t)>& between
                     pass.cipherSlice(mine);
                 }
             } else if (!pass.checkNext()) {
-                pause();
+                spinPause();
             }
         }
         if (pass.stopped.load(std::memory_order_acquire)) {
@@ -216,7 +207,7 @@ void cipherThenCheck(Pass& pass, const std::function<void(std::size_t)>& between
     while (pass.checked.load(std::memory_order_acquire) < pass.slices &&
            !pass.stopped.load(std::memory_order_acquire)) {
         if (!pass.checkNext()) {
-            pause();
+            spinPause();
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "partner_thread.h"
 
+#include "spin_wait.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,9 +15,6 @@
 #endif
 #if defined(__linux__)
 #include <sched.h>
-#endif
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
 #endif
 
 namespace vextrel {
@@ -34,19 +33,12 @@ struct PartnerThread::Task {
 namespace {
 
 using Task = PartnerThread::Task;
-using Clock = std::chrono::steady_clock;
 
 // How long a thread that has finished its work stays ready for the next before it sleeps.
 constexpr auto kReadyFor = std::chrono::milliseconds(5);
 // How long join spins for the work to end before it sleeps: a partner's work ends within
 // moments of the caller's in most cases.
 constexpr auto kJoinSpin = std::chrono::milliseconds(1);
-
-inline void pause() {
-#if defined(__x86_64__) || defined(_M_X64)
-    _mm_pause();
-#endif
-}
 
 // The process's one thread kept for the next work. Its phase goes none -> ready (a thread
 // waits, spinning) -> asleep (it waits, sleeping) -> taken (a caller claims it) -> given (the
@@ -109,26 +101,23 @@ std::shared_ptr<Task> awaitNext() {
     if (!s.phase.compare_exchange_strong(expected, Spare::ready, std::memory_order_acq_rel)) {
         return nullptr;
     }
-    const auto sleepAfter = Clock::now() + kReadyFor;
-    for (unsigned spins = 1;; ++spins) {
-        int phase = s.phase.load(std::memory_order_acquire);
-        if (phase == Spare::given) {
-            std::shared_ptr<Task> task = std::move(s.task);
-            s.phase.store(Spare::none, std::memory_order_release);
-            return task;
-        }
-        if (phase == Spare::ready && spins % 64 == 0 && Clock::now() > sleepAfter) {
+    // Anything else ready to run on this core takes it meanwhile.
+    spinThenSleep(
+        [&s] { return s.phase.load(std::memory_order_acquire) == Spare::given; }, kReadyFor,
+        WhileSpinning::yieldCore,
+        [&s] {
             std::unique_lock lock(s.mutex);
+            int phase = Spare::ready;
             if (s.phase.compare_exchange_strong(phase, Spare::asleep, std::memory_order_acq_rel)) {
                 s.woken.wait(lock, [&s] {
                     return s.phase.load(std::memory_order_acquire) != Spare::asleep;
                 });
             }
-            continue;
-        }
-        // Anything else ready to run on this core takes it meanwhile.
-        std::this_thread::yield();
-    }
+            return true;
+        });
+    std::shared_ptr<Task> task = std::move(s.task);
+    s.phase.store(Spare::none, std::memory_order_release);
+    return task;
 }
 
 void runTasks(std::shared_ptr<Task> task) {
@@ -211,15 +200,17 @@ void PartnerThread::join() {
         return;
     }
     joined_ = true;
-    const auto sleepAfter = Clock::now() + kJoinSpin;
-    for (unsigned spins = 1; !task_->done.load(std::memory_order_acquire); ++spins) {
-        if (spins % 64 == 0 && Clock::now() > sleepAfter) {
-            std::unique_lock lock(task_->mutex);
-            task_->ended.wait(lock, [this] { return task_->done.load(std::memory_order_acquire); });
-        } else {
-            pause();
-        }
-    }
+    Task& task = *task_;
+    const auto done = [&task] { return task.done.load(std::memory_order_acquire); };
+    spinThenSleep(done, kJoinSpin, WhileSpinning::pause, [&] {
+        std::unique_lock lock(task.mutex);
+        task.ended.wait(lock, done);
+        return true;
+    });
+}
+
+bool PartnerThread::finished() const {
+    return task_->done.load(std::memory_order_acquire);
 }
 
 void PartnerThread::detach() {

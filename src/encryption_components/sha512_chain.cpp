@@ -12,6 +12,7 @@
 #include "fault_points.h"
 #include "partner_thread.h"
 #include "sha512_pair.h"
+#include "spin_wait.h"
 #include "vextrel/secure_bytes.h"
 
 #include <openssl/sha.h>
@@ -260,12 +261,6 @@ constexpr std::size_t kTradeSettlingNearEnd = 2 * kSegmentSteps;
 // waiting for it would leave this core idle.
 constexpr auto kTradeWait = std::chrono::microseconds(300);
 
-inline void spinPause() {
-#if VEXTREL_STREAM_STORES
-    _mm_pause();
-#endif
-}
-
 // The second thread of two. It starts at once and spins until it is told from which step the
 // two chains go on, or to leave: on a virtual machine, waking a sleeping thread can keep it
 // from its core for milliseconds, and it is told within a few; a longer wait sleeps after all.
@@ -414,16 +409,13 @@ private:
         if (!trade_.compare_exchange_strong(expected, asked, std::memory_order_acq_rel)) {
             return false;
         }
-        const auto giveUpAt = std::chrono::steady_clock::now() + kTradeWait;
-        for (unsigned spins = 1; trade_.load(std::memory_order_acquire) == asked; ++spins) {
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() > giveUpAt) {
-                expected = asked;
-                if (trade_.compare_exchange_strong(expected, open, std::memory_order_acq_rel)) {
-                    return false;
-                }
-                break; // answered meanwhile
+        const auto answered = [this] { return trade_.load(std::memory_order_acquire) != asked; };
+        if (!spinThenSleep(answered, kTradeWait, WhileSpinning::pause, [] { return false; })) {
+            expected = asked;
+            if (trade_.compare_exchange_strong(expected, open, std::memory_order_acq_rel)) {
+                return false;
             }
-            spinPause();
+            // Answered meanwhile.
         }
         trade_.store(open, std::memory_order_release);
         return true;
@@ -439,22 +431,16 @@ private:
         orderGiven_.notify_one();
     }
     Order await() const {
-        const auto sleepAfter = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        for (unsigned spins = 1;; ++spins) {
-            const int order = order_.load(std::memory_order_acquire);
-            if (order != pending) {
-                return static_cast<Order>(order);
-            }
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() > sleepAfter) {
-                std::unique_lock lock(orderMutex_);
-                orderGiven_.wait(
-                    lock, [this] { return order_.load(std::memory_order_acquire) != pending; });
-            }
-            // Other threads of the process that are ready to run (the reader of a file's first
-            // chunk) take this core meanwhile: work done now costs the chains nothing, and
-            // done later it would hold one of them back.
-            std::this_thread::yield();
-        }
+        const auto given = [this] { return order_.load(std::memory_order_acquire) != pending; };
+        // Other threads of the process that are ready to run (the reader of a file's first
+        // chunk) take this core meanwhile: work done now costs the chains nothing, and done
+        // later it would hold one of them back.
+        spinThenSleep(given, std::chrono::milliseconds(20), WhileSpinning::yieldCore, [&] {
+            std::unique_lock lock(orderMutex_);
+            orderGiven_.wait(lock, given);
+            return true;
+        });
+        return static_cast<Order>(order_.load(std::memory_order_acquire));
     }
     void run() {
         started_.store(true, std::memory_order_release);

@@ -82,9 +82,9 @@ void StreamGenerations::startNext() {
             *buffer = SecureBytes::uninitialized(length);
         }
     }
-    nextDerivation_ = std::async(
-        std::launch::async,
-        [this](SecureBytes xorSeed, SecureBytes selectorSeed) {
+    nextDerivation_ = BesideCall<void>(
+        [this, xorSeed = SecureBytes(current_.xorStream.data(), kRenewalSeedSize),
+         selectorSeed = SecureBytes(current_.selectorStream.data(), kRenewalSeedSize)] {
             const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
             TwoChains chains;
             chains.startA = xorSeed.span();
@@ -95,9 +95,7 @@ void StreamGenerations::startNext() {
             chains.outB = next_.selectorStream.data();
             chains.progress = &stopCheck;
             deriveTwoChains(chains, kernel_);
-        },
-        SecureBytes(current_.xorStream.data(), kRenewalSeedSize),
-        SecureBytes(current_.selectorStream.data(), kRenewalSeedSize));
+        });
 }
 
 void StreamGenerations::moveToNext() {

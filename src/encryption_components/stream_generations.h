@@ -1,5 +1,6 @@
 #pragma once
 
+#include "partner_thread.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/secure_bytes.h"
 
@@ -7,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <span>
 #include <string_view>
 
@@ -98,7 +98,7 @@ private:
     std::uint64_t currentIndex_ = 0;
     std::uint64_t positionsNeeded_ = 0;
     // The derivation of the next generation, both kinds.
-    std::future<void> nextDerivation_;
+    BesideCall<void> nextDerivation_;
     std::atomic<bool> cancelled_{false};
 };
 

@@ -1,10 +1,10 @@
 #include "text_body.h"
 
 #include "base64.h"
+#include "partner_thread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <stdexcept>
 
 namespace vextrel {
@@ -24,9 +24,9 @@ auto together(bool parallel, Other other, Mine mine) -> decltype(other()) {
         mine();
         return other();
     }
-    auto future = std::async(std::launch::async, std::move(other));
+    BesideCall<decltype(other())> beside(std::move(other));
     mine();
-    return future.get();
+    return beside.get();
 }
 
 void requireStreamsCover(const MessageKeys& keys, std::size_t bodySize) {
