@@ -11,6 +11,9 @@
 // the same cores, so its ratio holds where times wander. Prints "process-ms ratio-to-chain chain-ms
 // ratio-to-pair fastest-core-ms slowest-core-ms", each the median over the rounds.
 // --fresh-folder removes DIR and makes it anew before each run, untimed.
+// --floor PROGRAM also times the floor process (floor_process.cpp) in each round, right before
+// or right after COMMAND (alternately), and adds "floor-ms ratio-to-floor-process" to the line:
+// the yardstick for whole processes, since it pays the same start and end.
 #include "core_reference.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/sha512_chain.h"
@@ -50,8 +53,8 @@ double median(std::vector<double> values) {
 }
 
 int usage() {
-    std::fputs("usage: vextrel_process_timer RUNS [--stdin FILE] [--fresh-folder DIR] -- COMMAND "
-               "[ARG ...]\n",
+    std::fputs("usage: vextrel_process_timer RUNS [--stdin FILE] [--fresh-folder DIR] [--floor "
+               "PROGRAM] -- COMMAND [ARG ...]\n",
                stderr);
     return 2;
 }
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
     const int runs = std::atoi(argv[1]);
     const char* input = "/dev/null";
     std::filesystem::path fresh;
+    char* floorProgram = nullptr;
     int i = 2;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string option = argv[i];
@@ -93,6 +97,8 @@ int main(int argc, char** argv) {
             input = argv[++i];
         } else if (option == "--fresh-folder" && i + 1 < argc) {
             fresh = argv[++i];
+        } else if (option == "--floor" && i + 1 < argc) {
+            floorProgram = argv[++i];
         } else {
             return usage();
         }
@@ -103,7 +109,8 @@ int main(int argc, char** argv) {
     std::vector<char*> command(argv + i + 1, argv + argc);
     command.push_back(nullptr);
 
-    std::vector<double> process, ratio, chain, pairRatio, fastest, slowest;
+    std::vector<char*> floorCommand = {floorProgram, nullptr};
+    std::vector<double> process, ratio, chain, pairRatio, fastest, slowest, floorMs, floorRatio;
     for (int run = 0; run < runs; ++run) {
         const vextrel::bench::CoreReference cores = vextrel::bench::referenceOnEachCore();
         const double single = cores.mean * 1e3;
@@ -118,17 +125,34 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(fresh);
             std::filesystem::create_directories(fresh);
         }
+        double floor = 0;
+        const bool floorFirst = run % 2 == 0;
+        if (floorProgram != nullptr && floorFirst) {
+            floor = timeProcess(floorCommand, "/dev/null");
+        }
         const double ms = timeProcess(command, input);
-        if (ms < 0) {
-            std::fprintf(stderr, "vextrel_process_timer: %s failed\n", command[0]);
+        if (floorProgram != nullptr && !floorFirst) {
+            floor = timeProcess(floorCommand, "/dev/null");
+        }
+        if (ms < 0 || floor < 0) {
+            std::fprintf(stderr, "vextrel_process_timer: %s failed\n",
+                         ms < 0 ? command[0] : floorProgram);
             return 1;
+        }
+        if (floorProgram != nullptr) {
+            floorMs.push_back(floor);
+            floorRatio.push_back(ms / floor);
         }
         process.push_back(ms);
         ratio.push_back(ms / single);
         chain.push_back(single);
         pairRatio.push_back(ms / pair);
     }
-    std::printf("%.1f %.3f %.1f %.3f %.1f %.1f\n", median(process), median(ratio), median(chain),
+    std::printf("%.1f %.3f %.1f %.3f %.1f %.1f", median(process), median(ratio), median(chain),
                 median(pairRatio), median(fastest), median(slowest));
+    if (floorProgram != nullptr) {
+        std::printf(" %.1f %.3f", median(floorMs), median(floorRatio));
+    }
+    std::printf("\n");
     return 0;
 }

@@ -3,9 +3,9 @@
 // target that appears while its output is written, a write folder moved away, or a system,
 // OpenSSL or allocation call that fails (a fault point of the engine). Whatever
 // happens, every line is one the input allows, progress never goes back or past its total,
-// and the folders hold only what the lines report: nothing overwritten, no unfinished output
-// but one a failure leaves under its marked temporary name, every output reported written
-// there and readable.
+// and the folders hold only what the lines report: nothing overwritten or written through a
+// link, no unfinished output but one its line names, every output reported written there,
+// complete and its owner's alone.
 //
 //   byte 0   bits 0-1: encrypt, decrypt, verify, decrypt; bit 2: the paired vector kernel;
 //            bits 3-4: one, two or three inputs; bits 5-7: 5 a write folder that is not there,
@@ -18,25 +18,29 @@
 //            output's name, the write folder moves away when the (N % 3)-th output is created,
 //            or the (N + 1)-th call at a fault point fails
 //   byte 4   N
-//   for a failing call only, two bytes: the fault point (bits 0-3, % 15; bits 4-7, when not 0,
+//   for a failing call only, two bytes: the fault point (bits 0-3; bits 4-7, when not 0,
 //            shrink the output's writeback step to 512 times them); the fault (bits 0-6, % 9:
 //            EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer, nothing
 //            transferred); bit 7: the first call at the point fails instead, and a cancel
 //            comes at the N-th time the engine asks
 //   per input, two bytes: the kind (bits 0-2: missing, empty, a folder, plain bytes, an
 //            encrypted file, a damaged one, the previous input again, an odd name), a name with
-//            ".vextrel" (bit 3), its target name already taken (bit 4), its first temporary name
-//            left by an earlier run (bit 5); the length, 1 + 8 b
-//            (for an odd name: "..vextrel", "...vextrel", or a name of 200 to 263 bytes,
-//            180 to 211 on Windows)
+//            ".vextrel" (bit 3), its target name already taken (bit 4) by a file, a folder, a
+//            link that leads nowhere or a named pipe (bits 6-7), its first temporary name left
+//            by an earlier run (bit 5); the length, 1 + 8 b
+//            (for a folder: a named pipe instead when b is odd; for an odd name: "..vextrel",
+//            "...vextrel", or a name of 200 to 263 bytes, 180 to 211 on Windows)
+//            (links and named pipes only where the system makes them; a file elsewhere)
 //   rest     the plain bytes
 #include "fault_choices.h"
 #include "fault_points.h"
+#include "file_lines.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -45,6 +49,10 @@
 #include <set>
 #include <system_error>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -72,7 +80,76 @@ struct Input {
     Kind kind;
     fs::path path;
     std::vector<std::uint8_t> plain; // what an encrypted input decrypts to
+    std::string_view entry;          // what a folder-kind input is, in its line
 };
+
+// A named pipe at path; false where the system has none.
+bool makeNamedPipe(const fs::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), S_IRUSR | S_IWUSR) == 0;
+#endif
+}
+
+// What the write folder held before the batch, or a file that took a name meanwhile: the
+// batch must leave each as it found it.
+enum class Occupant { file, folder, danglingLink, namedPipe };
+struct Precious {
+    Occupant kind = Occupant::file;
+    std::vector<std::uint8_t> bytes; // a file's
+    fs::path leadsTo;                // where a link leads: nothing may appear there
+};
+
+// Puts the occupant at path; a file takes the place of a link or a pipe the system will not
+// make.
+Precious occupy(const fs::path& path, Occupant kind, std::vector<std::uint8_t> bytes,
+                const fs::path& leadsTo) {
+    Precious p{kind, {}, {}};
+    switch (kind) {
+    case Occupant::folder:
+        fs::create_directory(path);
+        return p;
+    case Occupant::danglingLink:
+#ifdef _WIN32
+        // mingw's std::filesystem cannot read a link back: a file stands in.
+        (void)leadsTo;
+#else
+        if (test::makeSymlink(leadsTo, path)) {
+            p.leadsTo = leadsTo;
+            return p;
+        }
+#endif
+        break;
+    case Occupant::namedPipe:
+        if (makeNamedPipe(path)) {
+            return p;
+        }
+        break;
+    case Occupant::file:
+        break;
+    }
+    test::writeFile(path, bytes);
+    return {Occupant::file, std::move(bytes), {}};
+}
+
+bool untouched(const fs::path& path, const Precious& p) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    switch (p.kind) {
+    case Occupant::folder:
+        return type == fs::file_type::directory && fs::is_empty(path, ec);
+    case Occupant::danglingLink:
+        return type == fs::file_type::symlink && fs::read_symlink(path, ec) == p.leadsTo &&
+               !fs::exists(fs::symlink_status(p.leadsTo, ec));
+    case Occupant::namedPipe:
+        return type == fs::file_type::fifo;
+    case Occupant::file:
+        break;
+    }
+    return type == fs::file_type::regular && test::readFile(path) == p.bytes;
+}
 
 std::string shown(const fs::path& path) {
     std::string line = FileEngine::displayPath(path);
@@ -214,6 +291,10 @@ std::string refusal(const Input& in, Mode mode) {
     const std::string s = shown(in.path);
     std::error_code ec;
     const bool file = fs::is_regular_file(in.path, ec);
+    // Something at the path that is not a file is named for what it is, in either direction.
+    if (in.kind == Kind::folder) {
+        return std::string(kNotARegularFileLead) + std::string(in.entry) + "): " + s;
+    }
     if (mode == Mode::encrypt) {
         if (!file) {
             return "*Input file not found: " + s;
@@ -337,14 +418,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setupOptions.chainKernel = ChainKernel::measured;
     const FileEngine setup(setupOptions);
     const SecureBytes& hash = fuzz::fixedPasswordHash();
-    std::map<fs::path, std::vector<std::uint8_t>> precious;
+    std::map<fs::path, Precious> precious;
     std::map<fs::path, fs::path> inputOfTarget;
     for (std::size_t i = 0; i < count; ++i) {
         static constexpr Kind kKinds[] = {Kind::missing, Kind::empty,     Kind::folder,
                                           Kind::plain,   Kind::encrypted, Kind::damaged,
                                           Kind::again,   Kind::oddName};
         const auto [spec, length] = specs[i];
-        Input in{kKinds[spec % 8], {}, {}};
+        Input in{kKinds[spec % 8], {}, {}, {}};
         if (in.kind == Kind::again) {
             if (i == 0) {
                 in.kind = Kind::missing;
@@ -371,7 +452,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             test::writeFile(in.path, {});
             break;
         case Kind::folder:
-            fs::create_directory(in.path);
+            if (length % 2 != 0 && makeNamedPipe(in.path)) {
+                in.entry = "a named pipe";
+            } else {
+                fs::create_directory(in.path);
+                in.entry = "a folder";
+            }
             break;
         case Kind::plain:
             test::writeFile(in.path, bytes);
@@ -404,16 +490,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path target = targetNameOf(in.path, run.mode);
         inputOfTarget[outFolder / target] = in.path;
         if ((spec & 16) != 0 && in.kind != Kind::oddName && precious.count(target) == 0) {
-            const std::vector<std::uint8_t> mine = patternBytes(10 + i, {}, 99);
-            test::writeFile(outFolder / target, mine);
-            precious[target] = mine;
+            static constexpr Occupant kOccupants[] = {Occupant::file, Occupant::folder,
+                                                      Occupant::danglingLink, Occupant::namedPipe};
+            precious[target] =
+                occupy(outFolder / target, kOccupants[spec >> 6], patternBytes(10 + i, {}, 99),
+                       root / ("gone" + std::to_string(i)));
         }
         if ((spec & 32) != 0 && in.kind != Kind::oddName) {
             const fs::path leftover = temporaryNameFor(target, 1);
             if (precious.count(leftover) == 0) {
-                const std::vector<std::uint8_t> mine = patternBytes(5 + i, {}, 98);
-                test::writeFile(outFolder / leftover, mine);
-                precious[leftover] = mine;
+                precious[leftover] =
+                    occupy(outFolder / leftover, Occupant::file, patternBytes(5 + i, {}, 98), {});
             }
         }
         run.inputs.push_back(in);
@@ -496,7 +583,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     faults::disarm();
     faults::setWritebackStep(0);
     const bool catastrophe =
-        systemFault && lines == std::vector<std::string>{std::string(kCatastrophicFailure)};
+        systemFault && lines.size() == 1 && fuzz::isCatastrophicLine(lines.front());
     // A batch refused as a whole: its one line (none for an unknown mode), nothing reported,
     // nothing written.
     const bool refusedWhole = shortHash || noWriteFolder || unknownMode || catastrophe;
@@ -519,23 +606,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Each line, in order, against what its input allows given what came before.
     std::set<fs::path> names; // what the write folder may hold
-    for (const auto& [name, bytes] : precious) {
+    for (const auto& [name, entry] : precious) {
         names.insert(name);
     }
-    std::map<fs::path, const Input*> written;
-    std::set<fs::path> succeeded;
+    // What the engine made, by name in the write folder; of those, the outputs complete for
+    // their input, under their final name or, when it was taken meanwhile, their temporary one.
+    std::set<fs::path> made;
+    struct CompleteOutput {
+        fs::path target;
+        const Input* in;
+    };
+    std::map<fs::path, CompleteOutput> complete;
+    auto madeByTheEngine = [&](const fs::path& name) {
+        names.insert(name);
+        made.insert(name);
+    };
     bool cancelled = false;
     bool folderMoved = false;
     // The folder the batch opened, wherever it is now.
     const fs::path writeFolder = log->folderMovedDuring ? movedFolder : outFolder;
-    auto keepTemporaries = [&](const fs::path& name) {
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            const fs::path temporary = temporaryNameFor(name, attempt);
-            if (fs::exists(writeFolder / temporary, ec)) {
-                names.insert(temporary);
+    const Direction direction = run.mode == Mode::encrypt ? Direction::encrypt : Direction::decrypt;
+    // The temporary name an output is created under: the first that nothing has.
+    auto freeTemporary = [&](const fs::path& name) {
+        for (int attempt = 1;; ++attempt) {
+            fs::path temporary = temporaryNameFor(name, attempt);
+            if (names.count(temporary) == 0) {
+                return temporary;
             }
         }
     };
+    // A folder the system cannot flush (EINVAL) has nothing to confirm; any other failure there
+    // is said, in the system's words, by the line of the one output it hit.
+    const bool unflushed =
+        systemFault && faultPoint == faults::Point::flushFolder && fault != EINVAL;
+    const std::string unflushedBecause =
+        std::error_code(faults::errorOf(fault), std::generic_category()).message();
+    int unconfirmed = 0;
     for (std::size_t i = 0; !refusedWhole && i < lines.size(); ++i) {
         const Input& in = run.inputs[i];
         const std::string& line = lines[i];
@@ -551,17 +657,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(cancels);
             const std::string remains = cancelledLine + std::string(kUnfinishedOutputRemains);
             if (systemFault && !cancelled && line.starts_with(remains)) {
-                // Its removal failed: the line names the marked temporary that remains.
-                const fs::path name = targetNameOf(in.path, run.mode);
-                bool named = false;
-                for (int attempt = 1; attempt <= 3; ++attempt) {
-                    const fs::path temporary = temporaryNameFor(name, attempt);
-                    if (line == remains + shown(outFolder / temporary) + ")") {
-                        names.insert(temporary);
-                        named = true;
-                    }
-                }
-                FUZZ_CHECK(named);
+                // Its removal failed: the line names the temporary that remains.
+                const fs::path temporary = freeTemporary(targetNameOf(in.path, run.mode));
+                FUZZ_CHECK(line == remains + shown(outFolder / temporary) + ")");
+                madeByTheEngine(temporary);
             } else {
                 FUZZ_CHECK(
                     line == cancelledLine ||
@@ -579,86 +678,106 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Refused neither way: only an input read before it changed goes on.
             FUZZ_CHECK(refusedBefore.empty() || refusedNow.empty());
         }
-        const std::string failedLine =
-            std::string(run.mode == Mode::encrypt ? kEncryptFailedLead : kDecryptFailedLead) + s +
-            ".";
         if (systemFault && line.starts_with(kCannotCheckLead)) {
             FUZZ_CHECK(line.ends_with(": " + shown(outFolder / targetNameOf(in.path, run.mode))));
             continue;
         }
-        if (systemFault && line == failedLine) {
-            if (run.mode != Mode::verify) {
-                keepTemporaries(targetNameOf(in.path, run.mode));
-            }
+        // A failure removes its unfinished output; only a removal that failed too leaves it,
+        // under the temporary name its line gives.
+        const std::optional<fuzz::FailedLine> failure = fuzz::readFailedLine(line, direction, s);
+        if (failure && !failure->remainsAs.empty()) {
+            FUZZ_CHECK(systemFault && faultPoint == faults::Point::remove &&
+                       run.mode != Mode::verify);
+            const fs::path temporary = freeTemporary(targetNameOf(in.path, run.mode));
+            FUZZ_CHECK(failure->remainsAs == shown(outFolder / temporary));
+            madeByTheEngine(temporary);
+        }
+        if (systemFault && failure) {
             continue;
         }
         if (run.mode == Mode::verify) {
             if (in.kind == Kind::encrypted) {
                 FUZZ_CHECK(line == std::string(kVerifiedLead) + s);
             } else {
-                FUZZ_CHECK(line == failedLine || line.starts_with(std::string(kCheckFailedLead) +
-                                                                  s + " has failed a check."));
+                FUZZ_CHECK(failure || line.starts_with(std::string(kCheckFailedLead) + s +
+                                                       " has failed a check."));
             }
             continue;
         }
         const fs::path name = targetNameOf(in.path, run.mode);
         const fs::path target = outFolder / name;
         const std::string shownTarget = shown(target);
+        // Anything at the name before the work takes it, and nothing is made.
         if (names.count(name) != 0) {
-            const std::string exists =
-                run.mode == Mode::encrypt
-                    ? "*Encryption target file exists in write directory, will not overwrite " +
-                          shownTarget
-                    : "*Target file exists in write directory, will not overwrite " + shownTarget +
-                          ".";
-            FUZZ_CHECK(line == exists);
+            FUZZ_CHECK(line == fuzz::targetExistsLine(direction, shownTarget));
             continue;
         }
-        // A failed output leaves what it holds under its temporary name, never the final one.
         // An input changed after the engine's last look at it gives a good output of what was
         // read. Once the write folder has moved, no output is published.
         const bool faulted = log->faulted.erase(target) != 0;
         const bool changed = log->inputChanged.erase(target) != 0;
         folderMoved = folderMoved || log->folderMovedDuring == target;
-        if (faulted || folderMoved || (changed && line == failedLine)) {
-            FUZZ_CHECK(line == failedLine);
-            keepTemporaries(name);
+        if (faulted || folderMoved || (changed && failure)) {
+            FUZZ_CHECK(failure.has_value());
             continue;
         }
-        // A file that took the name while the output was written stays; the output keeps its
-        // temporary name.
-        if (log->taken.count(target) != 0) {
-            FUZZ_CHECK(line == (run.mode == Mode::encrypt
-                                    ? "*Encryption target file exists in write directory, will "
-                                      "not overwrite " +
-                                          shownTarget
-                                    : "*Target file exists in write directory, will not "
-                                      "overwrite " +
-                                          shownTarget + "."));
+        // A file that took the name while the output was written stays; a complete output then
+        // keeps its temporary name, and its line says where.
+        const fs::path temporary = freeTemporary(name);
+        const bool taken = log->taken.count(target) != 0;
+        if (taken) {
             names.insert(name);
-            precious[name] = log->taken[target];
-            keepTemporaries(name);
+            precious[name] = Precious{Occupant::file, log->taken[target], {}};
+        }
+        const std::string writtenLine =
+            run.mode == Mode::encrypt
+                ? std::string(kSuccessLead) + s + " encrypted and written to " + shownTarget + "."
+                : std::string(kSuccessLead) + shownTarget + " written.";
+        std::optional<fs::path> completeAs;
+        if (taken) {
+            if (line == fuzz::keptAsLine(direction, shownTarget, shown(outFolder / temporary))) {
+                completeAs = temporary;
+            }
+        } else if (line == writtenLine) {
+            completeAs = name;
+        } else if (unflushed && fuzz::readNotConfirmedLine(line, shownTarget) == unflushedBecause) {
+            // Complete under its name all the same.
+            completeAs = name;
+            ++unconfirmed;
+        }
+        // Only an input that is not a good encrypted file may fail or fail its check.
+        const bool goodInput =
+            run.mode == Mode::encrypt ||
+            (in.kind == Kind::encrypted && log->changedInputs.count(in.path) == 0);
+        if (completeAs) {
+            // A decryption passes only for an encrypted input: changed, if at all, by an
+            // earlier output of the batch and still the file it was.
+            FUZZ_CHECK(run.mode == Mode::encrypt || in.kind == Kind::encrypted);
+            madeByTheEngine(*completeAs);
+            complete[*completeAs] = {target, &in};
             continue;
         }
-        if (run.mode == Mode::encrypt) {
-            FUZZ_CHECK(line == std::string(kSuccessLead) + s + " encrypted and written to " +
-                                   shownTarget + ".");
-        } else if (in.kind == Kind::encrypted && log->changedInputs.count(in.path) == 0) {
-            FUZZ_CHECK(line == std::string(kSuccessLead) + shownTarget + " written.");
-        } else if (in.kind == Kind::encrypted &&
-                   line == std::string(kSuccessLead) + shownTarget + " written.") {
-            // Changed by an earlier output of the batch, and still the file it was.
-        } else if (line == failedLine) {
+        FUZZ_CHECK(!goodInput);
+        if (failure) {
             continue;
-        } else {
-            FUZZ_CHECK(
-                line.starts_with(std::string(kCheckFailedLead) + shownTarget + " written, but"));
         }
-        names.insert(name);
-        written[target] = &in;
-        if (line.starts_with(kSuccessLead)) {
-            succeeded.insert(target);
+        // A decryption whose check failed is published beside its final name, which stays
+        // free, under the first marked name nothing has.
+        fs::path marked;
+        for (int attempt = 1; names.count(marked = failedCheckNameFor(name, attempt)) != 0;
+             ++attempt) {
         }
+        const std::optional<std::string> notConfirmedBecause =
+            fuzz::readFailedCheckLine(line, shown(outFolder / marked));
+        FUZZ_CHECK(notConfirmedBecause);
+        if (!notConfirmedBecause->empty()) {
+            FUZZ_CHECK(unflushed && *notConfirmedBecause == unflushedBecause);
+            ++unconfirmed;
+        }
+        madeByTheEngine(marked);
+    }
+    if (!refusedWhole) {
+        FUZZ_CHECK(unconfirmed == (unflushed ? 1 : 0));
     }
 
     // The folders hold exactly what the lines report; a folder that took the moved one's path
@@ -671,22 +790,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (writeFolder != outFolder) {
         FUZZ_CHECK(fs::is_empty(outFolder));
     }
-    for (const auto& [name, bytes] : precious) {
-        FUZZ_CHECK(test::readFile(writeFolder / name) == bytes);
+    for (const auto& [name, entry] : precious) {
+        FUZZ_CHECK(untouched(writeFolder / name, entry));
     }
-    for (const auto& [target, in] : written) {
-        const fs::path output = writeFolder / target.filename();
+    for (const fs::path& name : made) {
+        FUZZ_CHECK(fuzz::ownerOnly(writeFolder / name));
+    }
+    for (const auto& [name, output] : complete) {
+        const fs::path path = writeFolder / name;
         if (run.mode == Mode::encrypt) {
             const fs::path back = root / "back";
-            FUZZ_CHECK(setup.chunkDecryptor(hash.span(), output, back) ==
+            FUZZ_CHECK(setup.chunkDecryptor(hash.span(), path, back) ==
                        std::string(kSuccessLead) + FileEngine::displayPath(back) + " written.");
-            const std::vector<std::uint8_t>& read = log->inputAtCreation.count(target) != 0
-                                                        ? log->inputAtCreation[target]
-                                                        : inputsBefore[in->path];
+            const std::vector<std::uint8_t>& read = log->inputAtCreation.count(output.target) != 0
+                                                        ? log->inputAtCreation[output.target]
+                                                        : inputsBefore[output.in->path];
             FUZZ_CHECK(test::readFile(back) == read);
             fs::remove(back);
-        } else if (in->kind == Kind::encrypted && succeeded.count(target) != 0) {
-            FUZZ_CHECK(test::readFile(output) == in->plain);
+        } else {
+            FUZZ_CHECK(test::readFile(path) == output.in->plain);
         }
     }
     const bool inputsMayChange =

@@ -19,22 +19,25 @@
 //            the file, or its check value; bits 3-4: the k
 //   byte 8   the distance from there (-8 to 8)
 //   byte 9   the edit's byte
-//   when byte 0 has bit 3, three bytes: a fault point (% 15), the call there that fails (1 + b)
+//   when byte 0 has bit 3, three bytes: a fault point (% 16), the call there that fails (1 + b)
 //            and how (% 9: EIO, ENOSPC, EACCES, EPERM, ELOOP, EINTR, EINVAL, a short transfer,
 //            nothing transferred), for a second encryption, decryption, verification and
 //            chunk-by-chunk reading of the file: each gives its right result or its failure,
-//            and a failure leaves no output
+//            a failure leaves no output, and a failed folder flush is said
 //   rest     the plain bytes, repeated as far as the length asks
 #include "fault_choices.h"
 #include "fault_points.h"
+#include "file_lines.h"
 #include "file_reading.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -196,32 +199,43 @@ void expectReading(const FileEngine& engine, const fs::path& input, const fs::pa
     const std::string shownTarget = FileEngine::displayPath(target);
     const std::string line = engine.chunkDecryptor(hash.span(), input, target);
     const std::string verified = engine.chunkVerifier(hash.span(), input);
+    // A file that fails its check is published beside its final name, which stays free.
+    const fs::path marked = target.parent_path() / failedCheckNameFor(target.filename(), 1);
     switch (expected.line) {
-    case fuzz::ExpectedReading::processFailed:
-        FUZZ_CHECK(line == std::string(kDecryptFailedLead) + shownInput + ".");
+    case fuzz::ExpectedReading::processFailed: {
+        const auto failure = fuzz::readFailedLine(line, Direction::decrypt, shownInput);
+        FUZZ_CHECK(failure && failure->remainsAs.empty());
         FUZZ_CHECK(verified == line);
         break;
+    }
     case fuzz::ExpectedReading::checkPassed:
         FUZZ_CHECK(line == std::string(kSuccessLead) + shownTarget + " written.");
         FUZZ_CHECK(verified == std::string(kVerifiedLead) + shownInput);
         break;
     case fuzz::ExpectedReading::checkFailed:
-        FUZZ_CHECK(line.starts_with(std::string(kCheckFailedLead) + shownTarget + " written, but"));
+        FUZZ_CHECK(fuzz::readFailedCheckLine(line, FileEngine::displayPath(marked)) ==
+                   std::string());
         FUZZ_CHECK(verified.starts_with(std::string(kCheckFailedLead) + shownInput +
                                         " has failed a check."));
         break;
     }
-    FUZZ_CHECK(fs::exists(target) == expected.outputExists);
+    const bool passed = expected.line == fuzz::ExpectedReading::checkPassed;
+    FUZZ_CHECK(fs::exists(target) == passed);
+    FUZZ_CHECK(fs::exists(marked) == (expected.outputExists && !passed));
+    // No failure leaves its unfinished output behind.
     FUZZ_CHECK(!fs::exists(target.parent_path() / temporaryNameFor(target.filename(), 1)));
     if (expected.outputExists) {
-        FUZZ_CHECK(test::readFile(target) == expected.output);
-        fs::remove(target);
+        const fs::path output = passed ? target : marked;
+        FUZZ_CHECK(test::readFile(output) == expected.output);
+        FUZZ_CHECK(fuzz::ownerOnly(output));
+        fs::remove(output);
     }
 }
 
 // The second encryption, decryption, verification and reading of a good file, with one call
-// failing at a fault point: every result is the right one or its failure, and a failure leaves
-// no output and nothing under a marked temporary name but what it wrote.
+// failing at a fault point: every result is the right one or its failure with a reason, and a
+// failure leaves no output and nothing under a temporary name. A folder flush that fails leaves
+// the output complete under its name, and its line says that this was not confirmed, and why.
 void expectUnderFault(const Recipe& r, const FileEngine& encryptor, const FileEngine& decryptor,
                       const fs::path& input, const fs::path& encrypted,
                       const std::vector<std::uint8_t>& plain) {
@@ -251,40 +265,69 @@ void expectUnderFault(const Recipe& r, const FileEngine& encryptor, const FileEn
     const bool fired = faults::fired();
     faults::disarm();
 
-    std::error_code ec;
-    auto removeTemporaries = [&](const fs::path& target) {
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            fs::remove(target.parent_path() / temporaryNameFor(target.filename(), attempt), ec);
+    // A folder the system cannot flush (EINVAL) has nothing to confirm; any other failure there
+    // is said, in the system's words, by the one line whose output it was.
+    const bool unflushed = fired && r.faultPoint == faults::Point::flushFolder && r.fault != EINVAL;
+    const std::string unflushedBecause =
+        std::error_code(faults::errorOf(r.fault), std::generic_category()).message();
+    int unconfirmed = 0;
+    // A line that says its output is complete under its name: written, or not confirmed.
+    auto completeUnder = [&](const std::string& line, const std::string& written,
+                             const fs::path& target) {
+        if (line == written) {
+            return true;
         }
+        const bool notConfirmed =
+            fuzz::readNotConfirmedLine(line, FileEngine::displayPath(target)) == unflushedBecause;
+        unconfirmed += notConfirmed ? 1 : 0;
+        return notConfirmed;
+    };
+    auto failedWithoutTrace = [&](const std::string& line, Direction direction,
+                                  const fs::path& failedInput, const fs::path& target) {
+        const auto failure =
+            fuzz::readFailedLine(line, direction, FileEngine::displayPath(failedInput));
+        if (!failure) {
+            return false;
+        }
+        FUZZ_CHECK(fired && failure->remainsAs.empty() && !fs::exists(target));
+        return true;
     };
     const std::string shownInput = FileEngine::displayPath(input);
     const std::string shownEncrypted = FileEngine::displayPath(encrypted);
-    if (encryptedLine == std::string(kEncryptFailedLead) + shownInput + ".") {
-        FUZZ_CHECK(fired && !fs::exists(again));
-    } else {
-        FUZZ_CHECK(encryptedLine == std::string(kSuccessLead) + shownInput +
-                                        " encrypted and written to " +
-                                        FileEngine::displayPath(again) + ".");
+    if (!failedWithoutTrace(encryptedLine, Direction::encrypt, input, again)) {
+        FUZZ_CHECK(completeUnder(encryptedLine,
+                                 std::string(kSuccessLead) + shownInput +
+                                     " encrypted and written to " + FileEngine::displayPath(again) +
+                                     ".",
+                                 again));
+        FUZZ_CHECK(fuzz::ownerOnly(again));
         const fs::path back = folder / "back.bin";
         FUZZ_CHECK(decryptor.chunkDecryptor(hash.span(), again, back).starts_with(kSuccessLead));
         FUZZ_CHECK(test::readFile(back) == plain);
         fs::remove(back);
     }
-    if (decryptedLine == std::string(kDecryptFailedLead) + shownEncrypted + ".") {
-        FUZZ_CHECK(fired && !fs::exists(decrypted));
-    } else {
-        FUZZ_CHECK(decryptedLine ==
-                   std::string(kSuccessLead) + FileEngine::displayPath(decrypted) + " written.");
+    if (!failedWithoutTrace(decryptedLine, Direction::decrypt, encrypted, decrypted)) {
+        FUZZ_CHECK(completeUnder(decryptedLine,
+                                 std::string(kSuccessLead) + FileEngine::displayPath(decrypted) +
+                                     " written.",
+                                 decrypted));
+        FUZZ_CHECK(fuzz::ownerOnly(decrypted));
         FUZZ_CHECK(test::readFile(decrypted) == plain);
     }
-    FUZZ_CHECK(verifiedLine == std::string(kVerifiedLead) + shownEncrypted ||
-               (fired && verifiedLine == std::string(kDecryptFailedLead) + shownEncrypted + "."));
+    FUZZ_CHECK(unconfirmed == (unflushed ? 1 : 0));
+    if (verifiedLine != std::string(kVerifiedLead) + shownEncrypted) {
+        const auto failure = fuzz::readFailedLine(verifiedLine, Direction::decrypt, shownEncrypted);
+        FUZZ_CHECK(fired && failure && failure->remainsAs.empty());
+    }
     FUZZ_CHECK(readFailed ? fired : chunks == file);
     FUZZ_CHECK(test::readFile(encrypted) == file);
+    for (const fs::path& target : {again, decrypted}) {
+        FUZZ_CHECK(!fs::exists(folder / temporaryNameFor(target.filename(), 1)));
+        FUZZ_CHECK(!fs::exists(folder / failedCheckNameFor(target.filename(), 1)));
+    }
+    std::error_code ec;
     fs::remove(again, ec);
     fs::remove(decrypted, ec);
-    removeTemporaries(again);
-    removeTemporaries(decrypted);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ namespace vextrel::fuzz {
 
 struct ExpectedReading {
     enum Line { processFailed, checkPassed, checkFailed } line;
+    // Under the final name when the check passed, under the marked name beside it when it
+    // failed; a process that failed leaves nothing, whether or not its output was opened.
     bool outputExists = false;
     std::vector<std::uint8_t> output;
 };
@@ -28,20 +30,16 @@ struct ExpectedReading {
 // 100 bytes of the bytes done, never closes a block.
 inline ExpectedReading readByTheFormat(std::span<const std::uint8_t> file, std::size_t steps,
                                        std::uint64_t checkBlock = kCheckBlockSize) {
+    const ExpectedReading failed{ExpectedReading::processFailed, false, {}};
     if (file.size() < 64) {
-        return {ExpectedReading::processFailed, false, {}};
+        return failed;
     }
     std::string seed(64, '\0');
     for (std::size_t i = 0; i < 64; ++i) {
         seed[i] = static_cast<char>(file[i] ^ Gearbox().hideHeaderStream()[i]);
     }
-    if (!isValidUtf8(seed)) {
-        return {ExpectedReading::processFailed, false, {}};
-    }
-    // The output was opened but holds nothing: it is removed, and nothing has the final name.
-    const ExpectedReading failedAfterOpen{ExpectedReading::processFailed, false, {}};
-    if (file.size() == 64) {
-        return failedAfterOpen;
+    if (!isValidUtf8(seed) || file.size() == 64) {
+        return failed;
     }
     test::ReferenceStreams streams(fixedPasswordHash().span(), seed, kDecryptTableMode, steps);
     std::uint64_t p = 0;
@@ -50,7 +48,7 @@ inline ExpectedReading readByTheFormat(std::span<const std::uint8_t> file, std::
     const std::size_t leadInSize = 25 + leadIn[0];
     // The file must hold the lead-in block and at least one byte after it.
     if (file.size() - 64 <= leadInSize) {
-        return failedAfterOpen;
+        return failed;
     }
     while (leadIn.size() < leadInSize) {
         leadIn.push_back(streams.decipher(file[at++], p++));

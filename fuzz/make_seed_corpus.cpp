@@ -217,12 +217,17 @@ void batchSeeds() {
     putRecipe(t, "decrypt_valid_damaged_plain", "11023200000c960dc80b", "(batch");
     putRecipe(t, "dot_names_decrypt", "09000300000f040705", "batch");
     putRecipe(t, "dot_names_verify_encrypt", "0a0003000007000701", "batch");
+    putRecipe(t, "decrypt_damaged_twice_marked_names", "09000300000d640600", "batch");
     putRecipe(t, "encrypt_again_after_success", "080909000003c80600", "batch");
     putRecipe(t, "encrypt_missing_folder_vextrel", "1403070000000102010b", "2batch");
     putRecipe(t, "encrypt_three_kinds", "10001e00000364010513c8", "batch");
     putRecipe(t, "fault_cancel_removal_fails", "080a1409060a8203fa", "batch");
     putRecipe(t, "fault_digest_fails_decrypt", "09000309010c0004", "dbatch");
     putRecipe(t, "fault_disk_full_second_write", "080a140901150103fa", "batch");
+    putRecipe(t, "fault_folder_flush_fails_encrypt", "08000309000f000364030a", "batch");
+    putRecipe(t, "fault_folder_flush_fails_failed_check", "09000309000f000d640c64", "batch");
+    putRecipe(t, "fault_folder_flush_interrupted_second", "09000309010f050d640c64", "batch");
+    putRecipe(t, "fault_folder_flush_not_offered", "08000309000f060364030a", "batch");
     putRecipe(t, "fault_memory_runs_out_verify", "0a000309030b000464041e", "batch");
     putRecipe(t, "fault_random_source_fails", "08000309000d0003", "dbatch");
     putRecipe(t, "fault_rename_not_offered", "0800030900080603", "dbatch");
@@ -242,12 +247,18 @@ void batchSeeds() {
     putRecipe(t, "leftover_temporary_names", "0800030000", "#d,dbatch");
     putRecipe(t, "long_names_decrypt_failing_write", "09000302010f160c", "2batch");
     putRecipe(t, "long_names_encrypt", "10000300000702072b07", ">batch");
+    putRecipe(t, "named_pipe_and_folder_decrypt", "11000300000a010a000c64", "batch");
+    putRecipe(t, "named_pipe_and_folder_encrypt", "1000030000020102000364", "batch");
     putRecipe(t, "no_write_folder", "a800030000030a030a", "batch");
     putRecipe(t, "regression_input_grown_then_decrypted_again", "53ffffff003d566c659e", "n)onh");
     putRecipe(t, "regression_input_shrunk_to_empty", "9cffeff61e0300010513c8", "batch");
     putRecipe(t, "short_hash_encrypt", "e000030000030a", "batch");
     putRecipe(t, "short_hash_verify", "e2000300000c0a", "batch");
+    putRecipe(t, "target_taken_by_dangling_link_decrypt", "01000300009c64", "batch");
+    putRecipe(t, "target_taken_by_folder", "00000300005364", "batch");
+    putRecipe(t, "target_taken_by_named_pipe", "0000030000d364", "batch");
     putRecipe(t, "target_taken_while_decrypting", "0d000307010c640c14", "batch");
+    putRecipe(t, "target_taken_while_decrypting_damaged", "09000307000d640c64", "batch");
     putRecipe(t, "target_taken_while_writing", "080003070003640314", "batch");
     putRecipe(t, "third_write_fails", "080003020303fa0314", "batch");
     putRecipe(t, "unknown_mode", "c1000300000c0a", "batch");
@@ -268,6 +279,9 @@ void fileBoundariesSeeds() {
               "cut right after the lead-in block");
     putRecipe(t, "empty", "");
     putRecipe(t, "fault_chunk_read_fails", "0a00001e046400000000040e00", "faults");
+    putRecipe(t, "fault_folder_flush_fails_encrypting", "0a00001e0464000000000f0000", "faults");
+    putRecipe(t, "fault_folder_flush_interrupted_decrypting", "0a00001e0464000000000f0105",
+              "faults");
     putRecipe(t, "fault_folder_will_not_open", "0a0a141e046400000000000002", "faults");
     putRecipe(t, "fault_input_ends_early", "0a00001e046400000000040308", "faults");
     putRecipe(t, "free_len", "000a141e144d00000000", "hello world");

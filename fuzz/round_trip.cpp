@@ -6,6 +6,7 @@
 // message or the right result. The rest is the text and the file content.
 #include "base64.h"
 #include "fault_points.h"
+#include "file_lines.h"
 #include "fuzz_support.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
@@ -98,15 +99,21 @@ void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
     }
     const SecureBytes& hash = fuzz::fixedPasswordHash();
     const std::string encryptLine = engine.chunkEncryptor(hash.span(), input, encrypted);
+    // Whatever happens, no unfinished output is left under a temporary name.
+    auto noTemporaryOf = [&](const fs::path& target) {
+        return !fs::exists(folder / temporaryNameFor(target.filename(), 1));
+    };
     if (content.empty()) {
         // The format cannot hold an empty file; the batch refuses it before this point.
-        FUZZ_CHECK(encryptLine ==
-                   std::string(kEncryptFailedLead) + FileEngine::displayPath(input) + ".");
-        FUZZ_CHECK(!fs::exists(encrypted));
+        const auto failure =
+            fuzz::readFailedLine(encryptLine, Direction::encrypt, FileEngine::displayPath(input));
+        FUZZ_CHECK(failure && failure->remainsAs.empty());
+        FUZZ_CHECK(!fs::exists(encrypted) && noTemporaryOf(encrypted));
     } else {
         FUZZ_CHECK(encryptLine == std::string(kSuccessLead) + FileEngine::displayPath(input) +
                                       " encrypted and written to " +
                                       FileEngine::displayPath(encrypted) + ".");
+        FUZZ_CHECK(fuzz::ownerOnly(encrypted) && noTemporaryOf(encrypted));
         // E + n + 121 bytes, with n from 0 to 49 plus whatever brings a short file to 100.
         const std::uint64_t fileSize = fs::file_size(encrypted);
         const std::uint64_t least =
@@ -115,6 +122,7 @@ void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
         const std::string decryptLine = engine.chunkDecryptor(hash.span(), encrypted, decrypted);
         FUZZ_CHECK(decryptLine ==
                    std::string(kSuccessLead) + FileEngine::displayPath(decrypted) + " written.");
+        FUZZ_CHECK(fuzz::ownerOnly(decrypted) && noTemporaryOf(decrypted));
         const std::vector<std::uint8_t> back = test::readFile(decrypted);
         FUZZ_CHECK(std::equal(back.begin(), back.end(), content.begin(), content.end()));
     }

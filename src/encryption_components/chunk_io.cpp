@@ -1,6 +1,7 @@
 #include "chunk_io.h"
 
 #include "fault_points.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <fstream>
@@ -56,30 +57,44 @@ ChunkReader::ChunkReader(const InputFile& file, std::size_t chunkSize)
 
 ChunkReader::~ChunkReader() = default;
 
+SecureBytes ChunkReader::read(std::uint64_t offset, std::size_t count, SecureBytes buffer) const {
+    // A fresh buffer is filled by the read: no zero fill first.
+    if (buffer.capacity() < count) {
+        buffer = SecureBytes::uninitialized(count);
+    } else {
+        buffer.resize(count);
+    }
+    if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
+        throw std::runtime_error("the input file ended early");
+    }
+    return buffer;
+}
+
 void ChunkReader::launch(SecureBytes buffer) {
     const std::uint64_t offset = nextOffset_;
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(length_ - offset, chunkSize_));
     nextOffset_ += count;
+    if (!tuning().readAhead) {
+        deferred_.emplace(Deferred{offset, count, std::move(buffer)});
+        return;
+    }
     pending_ = BesideCall<SecureBytes>([this, offset, count, buffer = std::move(buffer)]() mutable {
-        // A fresh buffer is filled by the read: no zero fill first.
-        if (buffer.capacity() < count) {
-            buffer = SecureBytes::uninitialized(count);
-        } else {
-            buffer.resize(count);
-        }
-        if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
-            throw std::runtime_error("the input file ended early");
-        }
-        return std::move(buffer);
+        return read(offset, count, std::move(buffer));
     });
 }
 
 SecureBytes ChunkReader::next(SecureBytes spare) {
-    if (!pending_.valid()) {
+    SecureBytes chunk;
+    if (deferred_) {
+        Deferred d = std::move(*deferred_);
+        deferred_.reset();
+        chunk = read(d.offset, d.count, std::move(d.buffer));
+    } else if (pending_.valid()) {
+        chunk = pending_.get();
+    } else {
         return {};
     }
-    SecureBytes chunk = pending_.get();
     if (!chunk.empty() && nextOffset_ < length_) {
         launch(std::move(spare));
     }

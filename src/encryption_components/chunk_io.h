@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace vextrel {
 
@@ -31,11 +32,19 @@ public:
     // is done with; the chunk after this one is read into it.
     SecureBytes next(SecureBytes spare = {});
     // No chunk is left after the one next() gave last.
-    bool exhausted() const { return !pending_.valid(); }
-    // next() would not wait.
-    bool ready() const { return pending_.ready(); }
+    bool exhausted() const { return !pending_.valid() && !deferred_; }
+    // next() would not wait for another thread.
+    bool ready() const { return pending_.ready() || deferred_.has_value(); }
 
 private:
+    // A read left for next() to do, when chunks are not read ahead.
+    struct Deferred {
+        std::uint64_t offset;
+        std::size_t count;
+        SecureBytes buffer;
+    };
+
+    SecureBytes read(std::uint64_t offset, std::size_t count, SecureBytes buffer) const;
     void launch(SecureBytes buffer);
 
     const InputFile& file_;
@@ -43,6 +52,7 @@ private:
     std::size_t chunkSize_;
     std::uint64_t nextOffset_ = 0;
     BesideCall<SecureBytes> pending_;
+    std::optional<Deferred> deferred_;
 };
 
 // Writes chunks to an output one behind the caller, in order, so the disk works while the next

@@ -1,4 +1,5 @@
 #include "chunk_pass.h"
+#include "tuning.h"
 
 #include "file_format.h"
 #include "partner_thread.h"
@@ -246,7 +247,7 @@ void passBody(StreamGenerations& streams, Direction direction, std::uint8_t* byt
             absorbBody(check, bytes + from, to - from);
         }
     };
-    if (count >= kPassBesideCheckFrom && streams.lastGeneration() &&
+    if (count >= kPassBesideCheckFrom && tuning().passBesideCheck && streams.lastGeneration() &&
         streams.within(position, count)) {
         // Nothing is derived in the background: the other core takes part of the pass.
         const std::uint64_t start = position;

@@ -1,4 +1,5 @@
 #include "cipher_runs.h"
+#include "tuning.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define VEXTREL_VECTOR_RUNS 1
@@ -94,7 +95,7 @@ bool vectorCipherRunsAvailable() noexcept {
     static const bool available = __builtin_cpu_supports("avx512f") != 0 &&
                                   __builtin_cpu_supports("avx512bw") != 0 &&
                                   __builtin_cpu_supports("avx512vbmi") != 0;
-    return available;
+    return available && tuning().vectorCipherRuns;
 }
 
 std::size_t encipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,

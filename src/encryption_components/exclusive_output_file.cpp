@@ -1,4 +1,5 @@
 #include "vextrel/exclusive_output_file.h"
+#include "tuning.h"
 
 #include "fault_points.h"
 #include "partner_thread.h"
@@ -466,7 +467,8 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     // device as they come, a few hundred kilobytes at a time; once a whole step is in its hands,
     // waiting for it keeps at most two steps of the file waiting in memory.
     const std::uint64_t step = faults::writebackStep(kWritebackStep);
-    if (written_ - handedToWriteback_ >= std::min<std::uint64_t>(step, kWritebackAtOnce)) {
+    if (tuning().writebackKicks &&
+        written_ - handedToWriteback_ >= std::min<std::uint64_t>(step, kWritebackAtOnce)) {
         if (handedToWriteback_ - settled_ >= step) {
             ::sync_file_range(fd_, static_cast<off_t>(settled_),
                               static_cast<off_t>(handedToWriteback_ - settled_),
@@ -482,7 +484,7 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 void ExclusiveOutputFile::startFlush() noexcept {
-    if (fd_ >= 0 && !flushing_) {
+    if (fd_ >= 0 && !flushing_ && tuning().flushOnPartner) {
         try {
             flushing_ = std::make_unique<Flush>(fd_);
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "partner_thread.h"
+#include "tuning.h"
 
 #include "spin_wait.h"
 
@@ -103,8 +104,8 @@ std::shared_ptr<Task> awaitNext() {
     }
     // Anything else ready to run on this core takes it meanwhile.
     spinThenSleep(
-        [&s] { return s.phase.load(std::memory_order_acquire) == Spare::given; }, kReadyFor,
-        WhileSpinning::yieldCore,
+        [&s] { return s.phase.load(std::memory_order_acquire) == Spare::given; },
+        tuning().partnerLinger ? kReadyFor : std::chrono::milliseconds(0), WhileSpinning::yieldCore,
         [&s] {
             std::unique_lock lock(s.mutex);
             int phase = Spare::ready;

@@ -1,4 +1,5 @@
 #include "vextrel/secure_bytes.h"
+#include "tuning.h"
 
 #include "fault_points.h"
 
@@ -65,7 +66,7 @@ std::uint8_t* allocateBytes(std::size_t size) {
         return nullptr;
     }
 #if defined(__linux__)
-    if (size >= kMappedFrom) {
+    if (size >= kMappedFrom && tuning().hugePages) {
         return mapBytes(size);
     }
 #endif
@@ -79,7 +80,7 @@ std::uint8_t* allocateBytes(std::size_t size) {
 // Gives back what allocateBytes(capacity) returned.
 void releaseBytes(std::uint8_t* data, std::size_t capacity) noexcept {
 #if defined(__linux__)
-    if (data != nullptr && capacity >= kMappedFrom) {
+    if (data != nullptr && capacity >= kMappedFrom && tuning().hugePages) {
         munmap(data, mappedLength(capacity));
         return;
     }
@@ -92,7 +93,7 @@ void releaseBytes(std::uint8_t* data, std::size_t capacity) noexcept {
 
 void adviseLargePages(void* data, std::size_t size) noexcept {
 #if defined(__linux__)
-    if (size < kHugeThreshold) {
+    if (size < kHugeThreshold || !tuning().hugePages) {
         return;
     }
     // Only whole huge pages inside the buffer: the advice applies to whole pages, and the

@@ -8,6 +8,7 @@
 // faults before a process's first digest.
 #define OPENSSL_API_COMPAT 0x10101000L
 #include "vextrel/sha512_chain.h"
+#include "tuning.h"
 
 #include "fault_points.h"
 #include "partner_thread.h"
@@ -68,6 +69,13 @@ void storeBigEndian(std::uint64_t v, std::uint8_t* out) {
 // a word in memory is little-endian) non-temporal stores skip fetching each line into the
 // cache before it is overwritten; that fetch costs about a tenth of a chain's time.
 void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
+    if (!tuning().streamStores) {
+        for (int w = 7; w >= 0; --w) {
+            const auto word = static_cast<long long>(h[w]);
+            std::memcpy(out + 8 * (7 - w), &word, sizeof word);
+        }
+        return;
+    }
     for (int w = 7; w >= 0; --w) {
         _mm_stream_si64(reinterpret_cast<long long*>(out + 8 * (7 - w)),
                         static_cast<long long>(h[w]));
@@ -405,6 +413,9 @@ private:
     // when the partner has already finished and left, or did not answer within kTradeWait
     // (the request is then withdrawn; the partner takes a request only by answering it).
     bool askForTrade() {
+        if (!tuning().chainTrades) {
+            return false;
+        }
         int expected = open;
         if (!trade_.compare_exchange_strong(expected, asked, std::memory_order_acq_rel)) {
             return false;
@@ -734,6 +745,9 @@ const ChainKernelChoice& measuredChainKernel() {
 }
 
 ChainKernel resolveChainKernel(ChainKernel wanted) {
+    if (wanted == ChainKernel::measured && !tuning().pairedKernel) {
+        return ChainKernel::twoThreads;
+    }
     switch (wanted) {
     case ChainKernel::paired:
         return chainPairAvailable() ? ChainKernel::paired : ChainKernel::twoThreads;
@@ -760,8 +774,9 @@ void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
     if (chains.steps == 0) {
         return;
     }
-    if (kernel == ChainKernel::measured && chains.steps >= kShortestMeasuringChain &&
-        chainPairAvailable() && secondCore() && kernelMeasurement().claim()) {
+    if (kernel == ChainKernel::measured && tuning().pairedKernel &&
+        chains.steps >= kShortestMeasuringChain && chainPairAvailable() && secondCore() &&
+        kernelMeasurement().claim()) {
         try {
             deriveWhileMeasuring(chains);
         } catch (...) {
@@ -780,7 +795,7 @@ void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
         pairedFrom(chains, d, 2);
     } else {
         twoThreadsFrom(chains, d, 2,
-                       kernel == ChainKernel::measured &&
+                       kernel == ChainKernel::measured && tuning().pairedKernel &&
                            pairedWhileStarting(measuredChainKernel()));
     }
 }

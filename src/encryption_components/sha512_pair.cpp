@@ -10,6 +10,7 @@
 // share of the message schedule, and the first round, which always starts from the initial
 // hash value. The message schedule runs on 256-bit registers, two words of both chains at a time.
 #include "sha512_pair.h"
+#include "tuning.h"
 
 #include "vextrel/secure_bytes.h"
 
@@ -382,8 +383,9 @@ VEXTREL_PAIR_TARGET void runPair(std::uint8_t* digestA, std::uint8_t* digestB,
                               static_cast<long long>(loadBigEndian(digestA + 8 * i)));
     }
     const bool aligned =
+        tuning().streamStores &&
         ((reinterpret_cast<std::uintptr_t>(outA) | reinterpret_cast<std::uintptr_t>(outB)) & 15) ==
-        0;
+            0;
     const std::size_t steps = range.steps;
     for (std::size_t i = range.from; i <= range.to; ++i) {
         step(h, k, std::make_integer_sequence<int, 8>{});

@@ -1,4 +1,5 @@
 #include "text_body.h"
+#include "tuning.h"
 
 #include "base64.h"
 #include "partner_thread.h"
@@ -20,7 +21,7 @@ constexpr std::size_t kParallelFrom = 2 * kSlice;
 // returns what other returns. If mine throws, the second thread is still waited for.
 template <typename Other, typename Mine>
 auto together(bool parallel, Other other, Mine mine) -> decltype(other()) {
-    if (!parallel) {
+    if (!parallel || !tuning().textBodyThread) {
         mine();
         return other();
     }
