@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan format format-check include-check shellcheck bench fuzz fuzz-coverage install package clean \
+.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package clean \
         windows-deps build-windows test-windows package-windows package-windows-app
 
 all: build
@@ -42,6 +42,13 @@ test: deps format-check include-check shellcheck
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)
 	$(MAKE) --no-print-directory test-asan
+
+# The engines, vextrel-cli and their tests under ThreadSanitizer (not the window: the threads it
+# would check are the engine's). Its own target while its time in CI is measured.
+test-tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) $(CTEST_ARGS)
 
 test-asan: deps
 	cmake --preset asan >/dev/null

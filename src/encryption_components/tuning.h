@@ -3,8 +3,8 @@
 // Switches for the engine's speed-ups beyond the plain design, each on in the product. They
 // exist so that make bench can turn each off in turn and show, in one A/B table, what it buys
 // on this processor (docs/PERFORMANCE.md keeps the figures); a speed-up stays only while some
-// processor shows it pays. Nothing of the product changes them: only the benchmark drivers
-// call setTuning, once, before any engine work starts.
+// processor shows it pays. Nothing of the product changes them: only the benchmark drivers and
+// the tests that check each switch keeps the formats call setTuning.
 
 namespace vextrel {
 

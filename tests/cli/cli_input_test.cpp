@@ -172,8 +172,8 @@ TEST_F(CliTest, TextsThatCannotSucceedAreRefusedBeforeThePasswordIsAsked) {
 
 // Memory that runs out ends the run with a message and status 1, never an abort.
 TEST_F(CliTest, ExhaustedMemoryEndsWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #elif defined(_WIN32)
     GTEST_SKIP() << "Windows has no ulimit -v to run the program with little memory";
 #else

@@ -962,6 +962,9 @@ using HostileFile = FileTest;
 // A lead-in block that claims a negative length makes the decryptor run to the end of the
 // file; its memory must not grow with what it reads.
 TEST_F(HostileFile, ANegativeStoredLengthKeepsMemoryBounded) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow of every byte touched counts in the peak figure";
+#endif
     constexpr std::size_t kSteps = 15'625; // 1 MB generations
     constexpr std::uint64_t kFileSize = 128'000'000;
     const SecureBytes hash = hashOf("correct horse");

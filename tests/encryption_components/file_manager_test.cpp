@@ -307,6 +307,11 @@ TEST_F(FileManager, AnInputThatCannotBeCheckedGetsItsOwnLine) {
             std::vector<std::string> lines;
             FileBatchArguments args{hashOf("correct horse"), out(), {before, c.input, after}, mode};
             if (std::string_view(c.name) == "a folder without permission" && root) {
+#if defined(__SANITIZE_THREAD__)
+                // ThreadSanitizer reports any child of a multi-threaded fork that starts
+                // threads, whatever it does; the other builds run this case.
+                continue;
+#endif
                 const auto asNobody = runBatchAsNobody(engine, std::move(args));
                 ASSERT_TRUE(asNobody.has_value()) << "cannot run the batch as nobody";
                 lines = *asNobody;

@@ -51,6 +51,10 @@ TEST(PartnerThread, DetachedWorkFinishesOnItsOwn) {
 
 #if defined(__unix__)
 TEST(PartnerThread, AChildOfForkGetsItsWorkDone) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not follow a child of a multi-threaded fork that starts "
+                    "threads: it reports that, whatever the program does";
+#endif
     // A thread is kept ready in this process before the fork.
     PartnerThread([] {}).join();
     const pid_t child = fork();
