@@ -146,7 +146,7 @@ TEST_P(BrokenFile, GivesTheProcessFailedLine) {
     }
     const fs::path input = writeEncrypted(std::string(c.name) + ".vextrel", file);
     const fs::path target = out() / c.name;
-    EXPECT_THAT(decrypt(input, target), ::testing::StartsWith(decryptFailedLine(input)));
+    EXPECT_TRUE(startsWith(decrypt(input, target), decryptFailedLine(input)));
     // Nothing under the final name, and no empty output under any other.
     EXPECT_TRUE(fs::is_empty(out()));
 }
@@ -172,7 +172,7 @@ TEST_F(FileDecryptor, APaddingLengthOf255IsTakenAsItComes) {
     const std::vector<std::uint8_t> cut(file.begin(), file.begin() + 64 + 200);
     const fs::path cutInput = writeEncrypted("cut.vextrel", cut);
     const fs::path cutTarget = out() / "cut";
-    EXPECT_THAT(decrypt(cutInput, cutTarget), ::testing::StartsWith(decryptFailedLine(cutInput)));
+    EXPECT_TRUE(startsWith(decrypt(cutInput, cutTarget), decryptFailedLine(cutInput)));
     EXPECT_FALSE(fs::exists(cutTarget));
 }
 
@@ -182,7 +182,7 @@ TEST_F(FileDecryptor, RandomBytes) {
     const std::vector<std::uint8_t> noise = patternBytes(5000, 99);
     const fs::path input = writeEncrypted("noise.vextrel", noise);
     const fs::path target = out() / "noise";
-    EXPECT_THAT(decrypt(input, target), ::testing::StartsWith(decryptFailedLine(input)));
+    EXPECT_TRUE(startsWith(decrypt(input, target), decryptFailedLine(input)));
     EXPECT_FALSE(fs::exists(target));
 
     std::vector<std::uint8_t> behindSeed = seedField(std::string(kSeed));

@@ -6,7 +6,6 @@
 #include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,7 +468,7 @@ TEST_P(InputChangesLength, GivesTheEncryptFailedLine) {
         runAfterCreation([&](const fs::path&) { fs::resize_file(input, c.sizeWhenOutputOpens); });
     const std::vector<std::string> lines = runBatch(FileEngine(options), "encrypt", {input});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], ::testing::StartsWith(encryptFailedLine(input)));
+    EXPECT_TRUE(startsWith(lines[0], encryptFailedLine(input)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -815,7 +814,7 @@ TEST_P(Cancel, DuringTheKeyDerivationEndsTheRunAtOnce) {
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], ::testing::StartsWith(std::string(kCancelledLead) + shown(input)));
+    EXPECT_TRUE(startsWith(lines[0], std::string(kCancelledLead) + shown(input)));
     EXPECT_TRUE(namesIn(out()).empty());
 }
 

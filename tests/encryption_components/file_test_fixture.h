@@ -6,7 +6,6 @@
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,6 +33,15 @@ inline std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t s
         b = static_cast<std::uint8_t>(x >> 24);
     }
     return bytes;
+}
+
+// Whether line begins with lead; when it does not, the failure shows both.
+inline ::testing::AssertionResult startsWith(const std::string& line, const std::string& lead) {
+    if (line.starts_with(lead)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << '"' << line << "\" does not begin with \"" << lead << '"';
 }
 
 inline SecureBytes hashOf(std::string_view password) {
