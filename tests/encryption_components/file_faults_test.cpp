@@ -89,7 +89,7 @@ protected:
     // The "process failed" line with the reason the system gave.
     std::string failedLine(const fs::path& input, std::errc reason) const {
         return (encrypting() ? encryptFailedLine(input) : decryptFailedLine(input)) + " " +
-               reasonSentence(std::make_error_code(reason).message());
+               asInALine(reasonSentence(std::make_error_code(reason).message()));
     }
     std::string failedLine(const fs::path& input, std::string_view reason) const {
         return (encrypting() ? encryptFailedLine(input) : decryptFailedLine(input)) + " " +

@@ -35,6 +35,19 @@ inline std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t s
     return bytes;
 }
 
+// Text as a result line shows it: on Windows every "/" of a line is shown as "\\", the
+// system's reason included.
+inline std::string asInALine(std::string text) {
+#ifdef _WIN32
+    for (char& c : text) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+#endif
+    return text;
+}
+
 // Whether line begins with lead; when it does not, the failure shows both.
 inline ::testing::AssertionResult startsWith(const std::string& line, const std::string& lead) {
     if (line.starts_with(lead)) {

@@ -193,8 +193,15 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
         EXPECT_EQ(line, encrypting ? encryptedLine(input, target) : decryptedLine(target));
         break;
     case Ending::failed: {
+        std::string_view reason = c.reason;
+#ifdef _WIN32
+        // Windows reports a write that moves nothing as an I/O error.
+        if (c.point == Point::writeOutput && c.fault == faults::kNothingTransferred) {
+            reason = kIoError;
+        }
+#endif
         std::string expected = (encrypting ? encryptFailedLine(input) : decryptFailedLine(input)) +
-                               " " + std::string(c.reason);
+                               " " + asInALine(std::string(reason));
         if (c.left == Left::temporary) {
             expected += std::string(kUnfinishedOutputRemains) + shown(temporary) + ")";
         }
@@ -202,7 +209,7 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
         break;
     }
     case Ending::catastrophe:
-        EXPECT_EQ(line, std::string(kCatastrophicFailure) + " " + std::string(c.reason));
+        EXPECT_EQ(line, std::string(kCatastrophicFailure) + " " + asInALine(std::string(c.reason)));
         break;
     case Ending::unconfirmed:
         EXPECT_EQ(line, std::string(kNotConfirmedLead) + shown(target) +
