@@ -5,9 +5,7 @@
 // its exit. Prints "median min max" of the ratios off/on over the pairs: above 1.00, the
 // speed-up saves time. A pair sees the same machine, so its ratio holds where times wander.
 // --fresh-folder removes DIR and makes it anew before each run, untimed.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "process_spawn.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,31 +15,15 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-double timeProcess(std::vector<char*> argv, const std::filesystem::path& fresh) {
+double timeRun(std::vector<char*> argv, const std::filesystem::path& fresh) {
     if (!fresh.empty()) {
         std::filesystem::remove_all(fresh);
         std::filesystem::create_directories(fresh);
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int status = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    const bool ended = rc == 0 && waitpid(child, &status, 0) == child;
-    const auto t1 = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    return vextrel::bench::timeProcess(argv, "/dev/null", true);
 }
 
 } // namespace
@@ -73,11 +55,11 @@ int main(int argc, char** argv) {
         double withIt = 0;
         double withoutIt = 0;
         if (pair % 2 == 0) {
-            withIt = timeProcess(on, fresh);
-            withoutIt = timeProcess(off, fresh);
+            withIt = timeRun(on, fresh);
+            withoutIt = timeRun(off, fresh);
         } else {
-            withoutIt = timeProcess(off, fresh);
-            withIt = timeProcess(on, fresh);
+            withoutIt = timeRun(off, fresh);
+            withIt = timeRun(on, fresh);
         }
         if (withIt <= 0 || withoutIt <= 0) {
             std::fprintf(stderr, "vextrel_ab_timer: a run of %s failed\n", on[0]);

@@ -15,12 +15,9 @@
 // or right after COMMAND (alternately), and adds "floor-ms ratio-to-floor-process" to the line:
 // the yardstick for whole processes, since it pays the same start and end.
 #include "core_reference.h"
+#include "process_spawn.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/sha512_chain.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -32,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -57,27 +52,6 @@ int usage() {
                "PROGRAM] -- COMMAND [ARG ...]\n",
                stderr);
     return 2;
-}
-
-// One run of the command: milliseconds from its spawn to its exit, or a negative value if it
-// could not start or did not end with status 0.
-double timeProcess(const std::vector<char*>& argv, const char* input) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int status = 0;
-    const auto t0 = Clock::now();
-    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    const bool ended = rc == 0 && waitpid(child, &status, 0) == child;
-    const auto t1 = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
 } // namespace
@@ -128,11 +102,11 @@ int main(int argc, char** argv) {
         double floor = 0;
         const bool floorFirst = run % 2 == 0;
         if (floorProgram != nullptr && floorFirst) {
-            floor = timeProcess(floorCommand, "/dev/null");
+            floor = vextrel::bench::timeProcess(floorCommand, "/dev/null");
         }
-        const double ms = timeProcess(command, input);
+        const double ms = vextrel::bench::timeProcess(command, input);
         if (floorProgram != nullptr && !floorFirst) {
-            floor = timeProcess(floorCommand, "/dev/null");
+            floor = vextrel::bench::timeProcess(floorCommand, "/dev/null");
         }
         if (ms < 0 || floor < 0) {
             std::fprintf(stderr, "vextrel_process_timer: %s failed\n",
