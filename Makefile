@@ -57,7 +57,8 @@ test-asan: deps
 
 # Windows x86-64: the engines, vextrel-cli and their tests cross-built with mingw-w64 and run
 # under wine. OpenSSL's libcrypto is built once from Debian's openssl source into
-# build/openssl-mingw and kept there. The exchange test needs the Linux vextrel-cli too.
+# build/openssl-mingw and kept there, and zxcvbn-c from Debian's zxcvbn-c source into
+# build/zxcvbn-mingw. The exchange test needs the Linux vextrel-cli too.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest dpkg-dev
 # Braces, not parentheses, around the shell call: make would count the pattern's "(".
 WINDOWS_ZIP = build/vextrel-cli-${shell sed -n 's/^project(Vextrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}-windows-x86_64.zip
@@ -65,6 +66,8 @@ WINDOWS_ZIP = build/vextrel-cli-${shell sed -n 's/^project(Vextrel VERSION \([0-
 windows-deps: deps
 	@VEXTREL_EXTRA_PACKAGES="$(WINDOWS_PACKAGES)" scripts/install-deps
 	@scripts/build-openssl-mingw build/openssl-mingw
+	@# zxcvbn-c likewise; status 3 (its source could not be fetched) leaves the estimate out.
+	@scripts/build-zxcvbn-mingw build/zxcvbn-mingw || [ $$? -eq 3 ]
 
 # Building runs each test program under wine to list its tests; the wine prefix is set up and
 # one wine server started before that, serving the whole build and test run, and stopped at its

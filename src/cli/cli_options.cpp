@@ -7,9 +7,10 @@ namespace vextrel::cli {
 
 const char* const kUsage =
     R"usage(Usage:
-  vextrel-cli encrypt-text  [--password-file F] [--json]          < plain.txt  > cipher.txt
-  vextrel-cli decrypt-text  [--password-file F] [--json]          < cipher.txt > plain.txt
-  vextrel-cli encrypt-files --to DIR [--password-file F] [--json] [--progress] FILE...
+  vextrel-cli encrypt-text  [--password-file F] [--json] [--quiet] < plain.txt  > cipher.txt
+  vextrel-cli decrypt-text  [--password-file F] [--json]           < cipher.txt > plain.txt
+  vextrel-cli encrypt-files --to DIR [--password-file F] [--json] [--progress] [--quiet]
+                            FILE...
   vextrel-cli decrypt-files --to DIR [--password-file F] [--json] [--progress] FILE...
   vextrel-cli verify-files  [--password-file F] [--json] [--progress] FILE.vextrel...
   vextrel-cli --help | --version
@@ -57,6 +58,7 @@ Options:
                      byte that is not UTF-8 is written as \ufffd, a control character as
                      \u00XX (\n, \r, \t for line break, carriage return, tab).
   --progress         draw a progress line on standard error when it is a terminal.
+  --quiet            no warning for a weak password (encrypt-text, encrypt-files).
   --help, --version  print this help or the version.
   Each option may be given once.
 
@@ -64,6 +66,10 @@ The password, as in the window: after white space is trimmed from both ends it m
 least 8 UTF-16 code units long. A character up to U+FFFF counts 1 (so "é" typed as one
 character counts 1, and eight are needed); one beyond, such as most emoji, counts 2 (so four
 emoji pass).
+encrypt-text and encrypt-files estimate how long the password would hold against guessing, as
+the window does, and print one warning line on standard error when it is weak: guessed in
+under a year by 100 graphics cards (docs/SECURITY.md gives the bands and their basis). The
+warning is advice only: the run and its exit status are the same. Decryption never warns.
 
 Exit status:
   0  success (text "success"; no "*" line in a batch; every file verified)
@@ -110,6 +116,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     const bool writes =
         options.command == Command::EncryptFiles || options.command == Command::DecryptFiles;
     const bool files = writes || options.command == Command::VerifyFiles;
+    const bool encrypts =
+        options.command == Command::EncryptText || options.command == Command::EncryptFiles;
     bool onlyFilesFollow = false;
     // Each option is given at most once: of two --to folders or two password files, taking
     // the last in silence would run with one the user did not mean.
@@ -130,6 +138,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             options.json = true;
         } else if (a == "--progress" && files) {
             options.progress = true;
+        } else if (a == "--quiet" && encrypts) {
+            options.quiet = true;
         } else if (a == "--password-file") {
             if (!hasValue) {
                 return fail("--password-file needs a file");

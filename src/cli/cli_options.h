@@ -23,6 +23,7 @@ struct Options {
     std::vector<std::string> files;
     bool json = false;
     bool progress = false;
+    bool quiet = false; // no warning for a weak password
 };
 
 struct ParseResult {

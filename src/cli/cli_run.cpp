@@ -14,6 +14,7 @@
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
 #include "vextrel/password_rule.h"
+#include "vextrel/password_strength.h"
 #include "vextrel/process_protection.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
@@ -73,8 +74,20 @@ void printTextMessage(std::string_view message, bool json) {
     }
 }
 
+// One line on standard error when a password about to encrypt is weak; the run goes on as it
+// would without it.
+void warnIfWeak(std::string_view trimmedPassword) {
+    const std::optional<StrengthEstimate> estimate = estimatePasswordStrength(trimmedPassword);
+    if (!estimate || estimate->band != StrengthBand::weak) {
+        return;
+    }
+    writeText(stderr, "vextrel-cli: warning: weak password (" + weaknessText(*estimate) +
+                          "): " + timeToGuessText(*estimate) + "; --quiet silences this\n");
+}
+
 // The password as the screens take it: trimmed, at least 8 UTF-16 code units, and for
 // encryption equal to its (trimmed) confirmation. Empty, with a message printed, otherwise.
+// A weak password to encrypt with is warned about unless the user asked for quiet.
 std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) {
     PasswordLine password;
     PasswordLine confirmation;
@@ -117,6 +130,9 @@ std::optional<SecureBytes> obtainPassword(const Options& options, bool confirm) 
     if (const auto refusal = passwordRefusal(trimmed, trimmedConfirmation)) {
         writeText(stderr, std::string(*refusal) + "\n");
         return std::nullopt;
+    }
+    if (confirm && !options.quiet) {
+        warnIfWeak(trimmed);
     }
     SecureBytes kept(trimmed);
     lockInMemory(kept.data(), kept.size());

@@ -4,6 +4,7 @@
 #include "dialogs/overlay_dialog.h"
 #include "shell/launcher.h"
 #include "shell/my_app.h"
+#include "widgets/line_edit_accessible.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -102,6 +103,8 @@ inline QWidget* makeTestScreen() {
     auto* layout = new QVBoxLayout(screen);
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("field"));
+    // As the product's fields: an assistive technology cannot write into it behind a dialog.
+    guardAssistiveEdits(field);
     auto* button = new QPushButton(QStringLiteral("Press"));
     button->setObjectName(QStringLiteral("pressButton"));
     layout->addWidget(field);

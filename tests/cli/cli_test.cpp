@@ -168,7 +168,9 @@ TEST_F(CliTest, PasswordLengthCountsUtf16CodeUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
         const fs::path f = write("pw-case.txt", c.password + "\n");
-        const ProcessResult r = cli({"encrypt-text", "--password-file", f.string()}, "text");
+        // Quiet: these short passwords pass the rule but are weak, and only the rule is shown.
+        const ProcessResult r =
+            cli({"encrypt-text", "--quiet", "--password-file", f.string()}, "text");
         EXPECT_EQ(r.exitStatus, c.accepted ? 0 : 2) << r.err;
         EXPECT_EQ(r.err, c.accepted ? "" : std::string(kPasswordTooShort) + "\n");
     }

@@ -8,17 +8,24 @@ Run by accessibility_e2e.sh, which starts the program on a display with a sessio
 its window in VEXTREL_E2E_WINDOW and makes the inputs: WORK-FOLDER/in holds a.txt, b.bin, c.txt to h.txt and extra.txt;
 WORK-FOLDER/out is empty.
 
-1. The launch notice: nothing behind it can be pressed ("Files" there does nothing); "OK,
-   agreed" closes it.
-2. The text screen: every control has a role and a name; the hieroglyph toggle is a checkable
-   switch; a press on "About" behind the open About message stacks no second dialog; a text
-   typed in through the bus is encrypted and the output field reads back the ciphertext.
+1. The launch notice opens with the keyboard on "OK, agreed"; nothing behind it can be pressed
+   ("Files" there does nothing) or written into; "OK, agreed" closes it.
+2. The text screen: every control has a role and a name, each eye button its own; the
+   hieroglyph toggle is a checkable switch; a press on "About" behind the open About message
+   stacks no second dialog, and no field behind it takes a change; a text typed in through the
+   bus is encrypted and the output field reads back the ciphertext; a line of 400,000
+   characters set through the bus gets its answer and reads back whole. A ciphertext with a
+   changed check piece brings the caution, behind which no field takes a change either.
 3. "Files": the keyboard lands on the files screen's first control. Nine files chosen in the
    picker form a list that says its count and each item's place; a press on "extra.txt"
-   removes that file. The batch's status is read from the wait screen as it changes, nothing
-   behind the wait screen is usable, and the report reads back a line per file; a press
+   removes that file. The batch's status is read from the wait screen as it changes, its bar
+   is a read-only progress bar named for what it measures, nothing behind the wait screen is
+   usable or takes a change, and the report reads back a line per file; a press or a change
    behind the report does nothing. Back on the text screen the keyboard is on its first
    control.
+
+"Takes no change": every editable-text call (set, insert, delete, paste, cut) on the field
+leaves its text as it was.
 
 A wait for a state gives up after a minute; a wrong state fails at once.
 """
@@ -137,6 +144,34 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+def input_field(app):
+    """The input field as it shows: the editor, or the view of a large text."""
+    return find(app, "text", "Input Text")
+
+
+def password_field(app):
+    return find(app, "password text", "Password or passphrase")
+
+
+def expect_no_change_taken(app, where):
+    """Behind an open dialog every way of changing a field's text is refused."""
+    fields = [f for f in (input_field(app), password_field(app)) if f is not None]
+    if not fields:
+        fail(f"no field behind {where}")
+    for field in fields:
+        before = text_of(field)
+        edit = field.queryEditableText()
+        edit.setTextContents("changed from behind")
+        edit.insertText(0, "inserted", len("inserted"))
+        edit.deleteText(0, 2)
+        edit.pasteText(0)
+        edit.cutText(0, 2)
+        after = text_of(field)
+        if after != before:
+            fail(f"'{name_of(field)}' behind {where} took a change: '{before}' -> '{after}'")
+    print(f"{where}: no field behind it took a change")
+
+
 def dialog(app, name):
     return find(app, "dialog", name)
 
@@ -186,6 +221,8 @@ def launch_notice(app):
     if find(notice, "push button", "No way, exit app") is None:
         fail("no 'No way, exit app' in the launch notice")
     expect_named_controls(notice, "the launch notice")
+    wait_for("the keyboard is not on 'OK, agreed'", lambda: has(agree, pyatspi.STATE_FOCUSED))
+    expect_no_change_taken(app, "the launch notice")
 
     files = find(app, "push button", "Files")
     if files is None:
@@ -246,6 +283,7 @@ def about_without_stacking(app):
         fail(f"the About text reads '{text}'")
     expect_named_controls(message, "the About message")
     expect_unpressable(about, "'About' behind the About message")
+    expect_no_change_taken(app, "the About message")
     press(about)
     # A second message would have opened before "OK", pressed after it, closes the first.
     press(find(message, "push button", "OK"))
@@ -271,6 +309,45 @@ def encrypt_text(app):
     if len(cipher) < 100 or any(c not in BASE64 for c in cipher):
         fail(f"the output field reads '{cipher[:80]}...', not a ciphertext")
     print(f"text: encrypted; the output field reads {len(cipher)} characters of ciphertext")
+    return cipher
+
+
+def eye_buttons(app):
+    """Each eye button is named for the field it sits in."""
+    for name in ("Show password", "Show password check"):
+        if find(app, "push button", name) is None:
+            fail(f"no eye button named '{name}'")
+    print("eye buttons: one for each field, each with its own name")
+
+
+def long_line(app):
+    """A line of 400,000 characters set through the bus gets its answer, and reads back."""
+    line = "L" * 400_000
+    set_text(input_field(app), line)
+    field = wait_for("the long line is not shown", lambda: input_field(app))
+    length = field.queryText().characterCount
+    if length != len(line) or text_of(field)[:10] != line[:10]:
+        fail(f"the input field holds {length} characters after the long line was set")
+    press(find(app, "push button", "Clear Input"))
+    wait_for("Clear Input did not bring the editor back",
+             lambda: has(input_field(app), pyatspi.STATE_EDITABLE)
+             and input_field(app).queryText().characterCount == 0)
+    print("long line: set through the bus, answered, read back whole")
+
+
+def caution(app, cipher):
+    """A changed check piece: the caution, and nothing behind it takes a change."""
+    at = len(cipher) - 10
+    changed = cipher[:at] + ("B" if cipher[at] == "A" else "A") + cipher[at + 1:]
+    set_text(input_field(app), changed)
+    press(find(app, "push button", "Decrypt Text Input"))
+    shown = wait_for("the caution did not open", lambda: dialog(app, "Caution"))
+    understood = find(shown, "push button", "Understood")
+    wait_for("the keyboard is not on 'Understood'", lambda: has(understood, pyatspi.STATE_FOCUSED))
+    expect_no_change_taken(app, "the caution")
+    press(understood)
+    wait_for("the caution did not close", lambda: no_dialog(app))
+    press(find(app, "push button", "Clear Input"))
 
 
 def switch_screens(app, button, screen_name, first_control):
@@ -376,12 +453,19 @@ def run_files(app, work):
     # eight files several are read however busy the machine.
     seen = []
 
+    checked_behind_wait = []
+
     def report_or_status():
         wait = dialog(app, "Please wait")
         if wait is not None:
             behind = find(app, "push button", "About")
             if behind is not None and has(behind, pyatspi.STATE_ENABLED):
                 fail("'About' is usable behind the wait screen")
+            bar = find(wait, "progress bar")
+            if bar is not None and not checked_behind_wait:
+                expect_read_only_bar(bar)
+                expect_no_change_taken(app, "the wait screen")
+                checked_behind_wait.append(True)
             for label in find_all(wait, "label"):
                 status = name_of(label)
                 if status.startswith("File ") and status.split(":")[0] not in seen:
@@ -389,6 +473,8 @@ def run_files(app, work):
         return dialog(app, "Result report")
 
     report = wait_for("no result report", report_or_status)
+    if not checked_behind_wait:
+        fail("the wait screen's bar was never seen")
     ordered = sorted(seen, key=lambda s: int(s.split()[1]))
     if len(seen) < 3 or seen != ordered or any(not s.endswith(" of 8") for s in seen):
         fail(f"the wait screen's status was not read as it changed: {seen}")
@@ -405,10 +491,26 @@ def run_files(app, work):
 
     about = find(app, "push button", "About")
     expect_unpressable(about, "'About' behind the report")
+    expect_no_change_taken(app, "the report")
     press(about)
     press(find(report, "push button", "OK"))
     wait_for("the report did not close", lambda: no_dialog(app))
     print("report: a line per file read back; a press behind it opened nothing")
+
+
+def expect_read_only_bar(bar):
+    """The progress bar offers nothing to change it, and says what it measures."""
+    actions = action_names(bar)
+    if actions:
+        fail(f"the progress bar offers {actions}")
+    try:
+        bar.queryValue()
+        fail("the progress bar offers a value to set")
+    except NotImplementedError:
+        pass
+    if name_of(bar) in ("", "Progress"):
+        fail(f"the progress bar is named '{name_of(bar)}'")
+    print(f"wait screen: a read-only progress bar named '{name_of(bar)}'")
 
 
 def main():
@@ -418,8 +520,11 @@ def main():
     text_screen = find(app, "filler", "Text screen")
     expect_named_controls(text_screen, "the text screen")
     hieroglyph_toggle(app)
+    eye_buttons(app)
     about_without_stacking(app)
-    encrypt_text(app)
+    cipher = encrypt_text(app)
+    long_line(app)
+    caution(app, cipher)
     switch_screens(app, "Files", "Files screen", "Decrypt Selected Files")
     choose_files(app, work)
     choose_folder(app, work)

@@ -10,14 +10,8 @@ here=$(dirname "$(realpath "$0")")
 # shellcheck source=tests/e2e/e2e_session.sh
 source "$here/e2e_session.sh"
 e2e_under_xvfb "$0" "$@"
-
-# A session bus of its own, which starts the accessibility bus and its registry on demand.
-if [ -z "${VEXTREL_E2E_BUS:-}" ]; then
-    exec dbus-run-session -- env VEXTREL_E2E_BUS=1 bash "$0" "$@"
-fi
-
+e2e_on_accessibility_bus "$0" "$@"
 e2e_session
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 work=$(mktemp -d)
 pid=
 cleanup() {

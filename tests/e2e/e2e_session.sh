@@ -10,6 +10,16 @@ e2e_under_xvfb() {
     fi
 }
 
+# Runs the calling script again in a session bus of its own, which starts the accessibility bus
+# and its registry on demand, and turns the program's accessibility bridge on:
+#   e2e_on_accessibility_bus "$0" "$@"
+e2e_on_accessibility_bus() {
+    if [ -z "${VEXTREL_E2E_BUS:-}" ]; then
+        exec dbus-run-session -- env VEXTREL_E2E_BUS=1 bash "$@"
+    fi
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+}
+
 # The real window system (xcb) and a private runtime folder, which the caller's cleanup removes.
 e2e_session() {
     export QT_QPA_PLATFORM=xcb

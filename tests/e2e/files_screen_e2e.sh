@@ -100,7 +100,8 @@ start_app "$app"
 
 echo "the launch notice: OK, agreed"
 wait_until "the launch notice never opened" notice_shown
-xdotool key Tab Tab space
+# "OK, agreed" has the keyboard.
+xdotool key Return
 wait_until "the launch notice did not close after OK, agreed" notice_closed
 
 echo "to the files screen"
@@ -117,9 +118,9 @@ click_at 300 110
 answer_picker "Select Write Destination Folder" "$work/sealed"
 
 echo "passwords, then encrypt"
-click_at 300 462
+click_at 300 432
 xdotool type --delay 15 "correct horse battery"
-click_at 300 515
+click_at 300 489
 xdotool type --delay 15 "correct horse battery"
 click_at 428 29
 wait_for_report

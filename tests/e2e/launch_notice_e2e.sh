@@ -3,9 +3,9 @@
 # the launch notice from the keyboard as a person would.
 #   launch_notice_e2e.sh PATH/TO/vextrel
 # 1. Started with command-line arguments (which it must ignore), the window opens at 600 by
-#    600 with its caption; the notice covers it; Tab, Tab, Space ("OK, agreed") closes the
-#    notice and the program goes on running.
-# 2. Tab, Space ("No way, exit app") ends the program with exit status 0.
+#    600 with its caption; the notice covers it with the keyboard on "OK, agreed": Enter closes
+#    the notice and the program goes on running.
+# 2. Shift+Tab, Space ("No way, exit app", left of it) ends the program with exit status 0.
 set -euo pipefail
 app=$(realpath "$1")
 
@@ -40,7 +40,7 @@ start() {
 echo "scenario 1: arguments are ignored; OK, agreed keeps the program running"
 start -platform offscreen -style windows -reverse some-file.txt
 wait_until "the launch notice never opened" notice_shown
-xdotool key Tab Tab space
+xdotool key Return
 wait_until "the launch notice did not close after OK, agreed" notice_closed
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended after OK, agreed"
@@ -51,7 +51,7 @@ pid=
 echo "scenario 2: No way, exit app ends the program with status 0"
 start
 wait_until "the launch notice never opened" notice_shown
-xdotool key Tab space
+xdotool key shift+Tab space
 # The program is meant to end here, so the wait watches it under another name.
 running=$pid
 pid=

@@ -84,7 +84,7 @@ echo "window ${WIDTH}x${HEIGHT} at $X,$Y, frame $left,$right,$top,$bottom"
 # "Files", the hieroglyph toggle) is drawn above the window's bottom edge, on the light window
 # colour around them.
 notice_gone() { [ "$(dark_share $((WIDTH / 4)) $((HEIGHT / 3)) $((WIDTH / 2)) $((HEIGHT / 4)))" -lt 100 ]; }
-xdotool key Tab Tab space
+xdotool key Return
 wait_until "the launch notice did not close" notice_gone
 foot_drawn() {
     # Some button colour (not the window's near-white) in the lowest eighth of the window.

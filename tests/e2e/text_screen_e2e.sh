@@ -32,9 +32,9 @@ clipboard() {
     xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null || true
 }
 
-# The bottom left of the input field, below any line typed in this test: white unless a dialog
-# dims the window.
-probe_brightness() { mean_brightness 20 380 100 30; }
+# The middle of the check field, right of its bullets, where no text of this test reaches: white
+# unless a dialog dims the window.
+probe_brightness() { mean_brightness 300 478 100 20; }
 undimmed() { [ "$(probe_brightness)" -gt 240 ]; }
 dimmed() { [ "$(probe_brightness)" -lt 200 ]; }
 wait_until_undimmed() { wait_until "the window stayed dimmed: $1" undimmed; }
@@ -52,7 +52,7 @@ start_app "$app"
 
 echo "the launch notice: OK, agreed"
 wait_until_dimmed "launch notice"
-xdotool key Tab Tab space
+xdotool key Return
 wait_until_undimmed "launch notice"
 sleep 0.3
 

@@ -71,15 +71,15 @@ if [ "$WIDTH" != 600 ] || [ "$HEIGHT" != 600 ]; then
     fail "window is ${WIDTH}x${HEIGHT}, not 600x600"
 fi
 
-# The bottom left of the text screen's input field: white unless a dialog dims the window.
-probe_brightness() { mean_brightness 20 380 100 30; }
+# The middle of the check field, right of its bullets: white unless a dialog dims the window.
+probe_brightness() { mean_brightness 300 478 100 20; }
 undimmed() { [ "$(probe_brightness)" -gt 240 ]; }
 dimmed() { [ "$(probe_brightness)" -lt 200 ]; }
 
 echo "the launch notice: OK, agreed"
 wait_until "the launch notice never opened" notice_shown
 shot "$win" windows-launch-notice.png
-xdotool key Tab Tab space
+xdotool key Return
 wait_until "the launch notice did not close after OK, agreed" notice_closed
 sleep 0.5
 
@@ -175,9 +175,9 @@ answer_dialog "Select Files" "$(windows_path "$work/in/photo.bin")" windows-file
 click_at 300 110
 answer_dialog "Select Write Destination Folder|Select Folder" "$(windows_path "$work/sealed")" \
     windows-folder-dialog.png
-click_at 300 462
+click_at 300 432
 xdotool type --delay 15 "$password"
-click_at 300 515
+click_at 300 489
 xdotool type --delay 15 "$password"
 sleep 0.3
 shot "$win" windows-files.png

@@ -98,6 +98,9 @@ QString makeOpenSourceText() {
     const QStringList components = {
         QStringLiteral("Qt 6 (LGPL-3.0) \u2013 https://www.gnu.org/licenses/lgpl-3.0.html"),
         QStringLiteral("OpenSSL (Apache-2.0) \u2013 https://www.apache.org/licenses/LICENSE-2.0"),
+        QStringLiteral("zxcvbn-c (MIT) \u2013 https://opensource.org/license/mit"),
+        QStringLiteral("zxcvbn-c's word lists (CC BY-SA 3.0) \u2013 "
+                       "https://creativecommons.org/licenses/by-sa/3.0"),
         QStringLiteral(
             "Noto Sans Egyptian Hieroglyphs (SIL OFL 1.1) \u2013 https://openfontlicense.org"),
         QStringLiteral("Noto Sans (SIL OFL 1.1) \u2013 https://openfontlicense.org"),

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace vextrel {
 
 const QString Common::appVersion = QStringLiteral("App version " VEXTREL_VERSION);
@@ -28,6 +30,13 @@ namespace {
 const QString kCautionText =
     QString::fromUtf8(kDecryptionCaution.data(), static_cast<qsizetype>(kDecryptionCaution.size()));
 
+const QString kCloseDuringRunText =
+    QStringLiteral("A file run is still under way.\n"
+                   "\n"
+                   "Stop it and close the app? The run stops as with Cancel: the file being "
+                   "written is removed, and the files already finished stay in the write "
+                   "directory.");
+
 const QString kResultReminder = QStringLiteral(
     "Always ensure you can decrypt what you encrypt before deleting any source material.");
 
@@ -36,6 +45,13 @@ const QString kResultReminder = QStringLiteral(
 QPointer<QDialog>& openWaitDialog() {
     static QPointer<QDialog> dialog;
     return dialog;
+}
+
+// What the open wait screen's "Cancel" does, for the button and for a stop asked for elsewhere
+// (the window closed during the run); empty without one.
+std::function<void()>& openWaitCancel() {
+    static std::function<void()> cancel;
+    return cancel;
 }
 
 QVBoxLayout* makeColumn(QWidget* body) {
@@ -104,6 +120,31 @@ QDialog* openMessage(const QString& shown, QWidget* context, std::function<void(
     return dialog;
 }
 
+// A notice that asks a yes-or-no question: two answers spread to the dialog's ends, Enter choosing
+// the right-hand one. `onAnswer` learns whether the answer was yes; closing the dialog any other
+// way answers no.
+QDialog* askWithNotice(QWidget* body, QPushButton* left, QPushButton* right, bool leftIsYes,
+                       const QString& name, const QString& accessibleName, QWidget* context,
+                       std::function<void(bool yes)> onAnswer) {
+    OverlayDialog* dialog =
+        makeAlertDialog(body, {left, right}, ActionsLayout::SpreadToEnds, context);
+    dialog->setObjectName(name);
+    dialog->setAccessibleName(accessibleName);
+    right->setDefault(true);
+    QObject::connect(left, &QPushButton::clicked, dialog,
+                     [dialog, leftIsYes] { dialog->done(leftIsYes ? 1 : 0); });
+    QObject::connect(right, &QPushButton::clicked, dialog,
+                     [dialog, leftIsYes] { dialog->done(leftIsYes ? 0 : 1); });
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [onAnswer = std::move(onAnswer)](int result) {
+                         if (onAnswer) {
+                             onAnswer(result == 1);
+                         }
+                     });
+    dialog->show();
+    return dialog;
+}
+
 } // namespace
 
 Common::Common()
@@ -118,25 +159,13 @@ QDialog* Common::messageUser(const QString& text, QWidget* context,
 
 QDialog* Common::messageUserLaunch(QWidget* context,
                                    std::function<void(bool agreed)> onAnswer) const {
-    QPushButton* exit =
-        makeButton(QStringLiteral("No way, exit app"), Tone::Red, QStringLiteral("exitButton"));
-    QPushButton* agree =
-        makeButton(QStringLiteral("OK, agreed"), Tone::Green, QStringLiteral("agreeButton"));
-    OverlayDialog* dialog =
-        makeAlertDialog(makeNoticeBody(launchText, QStringLiteral("launchText")), {exit, agree},
-                        ActionsLayout::SpreadToEnds, context);
-    dialog->setObjectName(QStringLiteral("launchNotice"));
-    dialog->setAccessibleName(QStringLiteral("Launch notice"));
-    QObject::connect(exit, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
-    QObject::connect(agree, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [onAnswer = std::move(onAnswer)](int result) {
-                         if (onAnswer) {
-                             onAnswer(result == 1);
-                         }
-                     });
-    dialog->show();
-    return dialog;
+    // The keyboard starts on the answer that lets the user go on; Enter agrees.
+    return askWithNotice(
+        makeNoticeBody(launchText, QStringLiteral("launchText")),
+        makeButton(QStringLiteral("No way, exit app"), Tone::Red, QStringLiteral("exitButton")),
+        makeButton(QStringLiteral("OK, agreed"), Tone::Green, QStringLiteral("agreeButton")), false,
+        QStringLiteral("launchNotice"), QStringLiteral("Launch notice"), context,
+        std::move(onAnswer));
 }
 
 QString Common::modeOf(Direction direction) {
@@ -191,6 +220,7 @@ QDialog* Common::messageUserTextDecryptFail(QWidget* context,
                         ActionsLayout::Centre, context);
     dialog->setObjectName(QStringLiteral("decryptCaution"));
     dialog->setAccessibleName(QStringLiteral("Caution"));
+    understood->setDefault(true);
     QObject::connect(understood, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
     if (onClosed) {
         QObject::connect(dialog, &QDialog::finished, dialog,
@@ -198,6 +228,18 @@ QDialog* Common::messageUserTextDecryptFail(QWidget* context,
     }
     dialog->show();
     return dialog;
+}
+
+QDialog* Common::messageUserCloseDuringRun(QWidget* context,
+                                           std::function<void(bool stop)> onAnswer) const {
+    // Enter keeps the run: a stop is never a slip of the keyboard.
+    return askWithNotice(
+        makeNoticeBody(kCloseDuringRunText, QStringLiteral("closeText")),
+        makeButton(QStringLiteral("Stop and close"), Tone::Red,
+                   QStringLiteral("stopAndCloseButton")),
+        makeButton(QStringLiteral("Keep running"), Tone::Blue, QStringLiteral("keepRunningButton")),
+        true, QStringLiteral("closeDuringRun"), QStringLiteral("Close during a run"), context,
+        std::move(onAnswer));
 }
 
 QLabel* Common::makeLogo() {
@@ -216,24 +258,46 @@ WaitScreen* Common::showWait(QWidget* context, const QString& mode,
     if (onCancel) {
         cancel = makeButton(QStringLiteral("Cancel"), Tone::Standard,
                             QStringLiteral("waitCancelButton"));
+        // The disabled "Cancelling..." is a status to read, not a control to overlook.
+        cancel->setProperty("statusWhenDisabled", true);
         actions.append(cancel);
-        QObject::connect(cancel, &QPushButton::clicked, cancel,
-                         [cancel, onCancel = std::move(onCancel)] {
-                             cancel->setEnabled(false);
-                             cancel->setText(QStringLiteral("Cancelling..."));
-                             onCancel();
-                         });
+        openWaitCancel() = [cancel = QPointer<QPushButton>(cancel), onCancel = std::move(onCancel),
+                            cancelled = std::make_shared<bool>(false)] {
+            if (*cancelled) {
+                return;
+            }
+            *cancelled = true;
+            if (cancel != nullptr) {
+                cancel->setEnabled(false);
+                cancel->setText(QStringLiteral("Cancelling..."));
+                cancel->setAccessibleName(cancel->text());
+            }
+            onCancel();
+        };
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [] {
+            // A copy: the run may end, and the wait screen with it, while this one runs.
+            const std::function<void()> cancelNow = openWaitCancel();
+            if (cancelNow) {
+                cancelNow();
+            }
+        });
     }
     OverlayDialog* dialog = makeAlertDialog(wait, actions, ActionsLayout::Centre, context);
     dialog->setObjectName(QStringLiteral("waitDialog"));
     dialog->setAccessibleName(QStringLiteral("Please wait"));
     openWaitDialog() = dialog;
+    // Cancel is neither the default nor focused: the Enter that started the run, a second one
+    // right after it or a key held down must not end the batch it started. Tab and the mouse
+    // reach it.
     dialog->show();
-    if (cancel != nullptr) {
-        cancel->setDefault(true);
-        cancel->setFocus();
-    }
     return wait;
+}
+
+void Common::cancelWait() const {
+    const std::function<void()> cancelNow = openWaitCancel();
+    if (waitShowing && cancelNow) {
+        cancelNow();
+    }
 }
 
 void Common::disappearWait(QWidget* /*context*/) const {
@@ -245,6 +309,7 @@ void Common::disappearWait(QWidget* /*context*/) const {
         dialog->done(0);
     }
     openWaitDialog() = nullptr;
+    openWaitCancel() = nullptr;
 }
 
 } // namespace vextrel

@@ -16,8 +16,9 @@ namespace vextrel {
 class WaitScreen;
 
 // Every message and dialog the application shows: the launch notice, the message and About
-// dialogs, the result report of a file run, the decryption caution, the logo, and the opening
-// and closing of the wait screen. Each work screen owns one; all hold the same texts.
+// dialogs, the result report of a file run, the decryption caution, the question when the
+// window is closed during a file run, the logo, and the opening and closing of the wait screen.
+// Each work screen owns one; all hold the same texts.
 //
 // `context` is any widget of the calling screen; the dialog opens over its window. Every dialog
 // is modal and returns at once; the callbacks run when the user has answered or closed it. The
@@ -55,14 +56,22 @@ public:
     // "Understood", which runs `onClosed`.
     QDialog* messageUserTextDecryptFail(QWidget* context, std::function<void()> onClosed) const;
 
+    // The question when the window is closed during a file run: true for "Stop and close",
+    // false for "Keep running" (the default); nothing else closes it.
+    QDialog* messageUserCloseDuringRun(QWidget* context,
+                                       std::function<void(bool stop)> onAnswer) const;
+
     static QLabel* makeLogo();
 
     // Opens the wait screen ("enc" or "dec") unless one is open already. Returns the screen it
     // opened, for showing the run's progress in it, or null when one was open already. With
-    // `onCancel`, the screen has a "Cancel" button, which has the keyboard focus: a press calls
-    // `onCancel` once and the button then says "Cancelling..." until the run ends.
+    // `onCancel`, the screen has a "Cancel" button, reached by Tab or the mouse (the keyboard
+    // starts on no button): a press calls `onCancel` once and the button then says
+    // "Cancelling..." until the run ends.
     WaitScreen* showWait(QWidget* context, const QString& mode,
                          std::function<void()> onCancel = {}) const;
+    // Does what a press of the open wait screen's "Cancel" does, if it has one.
+    void cancelWait() const;
     // Closes the wait screen if one is open.
     void disappearWait(QWidget* context) const;
 };

@@ -30,6 +30,8 @@ constexpr int kScrollBarWidth = 10;
 constexpr QRgb kBarrierColour = 0x8A000000;
 // Behind a dialog that has no window to open in.
 constexpr QRgb kStandaloneBackdrop = 0xFF302C38;
+// The edge of a dialog open over another.
+constexpr QRgb kStackedEdge = 0xFF8A8494;
 
 // The open dialogs that lie inside a window, oldest first.
 std::vector<OverlayDialog*>& openOverlays() {
@@ -394,10 +396,18 @@ void OverlayDialog::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(),
                      QColor::fromRgba(host_ != nullptr ? kBarrierColour : kStandaloneBackdrop));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    // Over another dialog's black panel (a question over the wait screen) an edge shows where
+    // this one ends; without it the two read as one, buttons and all.
+    const auto& overlays = openOverlays();
+    const bool overAnother =
+        host_ != nullptr && topOverlay(host_) == this &&
+        std::count_if(overlays.begin(), overlays.end(),
+                      [this](const OverlayDialog* o) { return o->host_ == host_; }) > 1;
+    painter.setPen(overAnother ? QPen(QColor::fromRgb(kStackedEdge), 2) : QPen(Qt::NoPen));
     painter.setBrush(options_.backgroundColor);
-    painter.drawRoundedRect(QRectF(panel_->geometry()), options_.cornerRadius,
-                            options_.cornerRadius);
+    const QRectF panel = QRectF(panel_->geometry());
+    painter.drawRoundedRect(overAnother ? panel.adjusted(1, 1, -1, -1) : panel,
+                            options_.cornerRadius, options_.cornerRadius);
 }
 
 void OverlayDialog::mousePressEvent(QMouseEvent* event) {

@@ -14,4 +14,8 @@ QThreadPool* engineThreadPool() {
     return pool;
 }
 
+bool engineRunUnderway() {
+    return engineThreadPool()->activeThreadCount() > 0;
+}
+
 } // namespace vextrel

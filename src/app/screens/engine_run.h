@@ -19,6 +19,10 @@ namespace vextrel {
 // drawing of the wait screen on a machine with few cores.
 QThreadPool* engineThreadPool();
 
+// Whether an engine run is still going on a worker: when the window has closed, only a text run
+// can be, and the program ends without waiting for it.
+bool engineRunUnderway();
+
 // The one-shot background worker of the work screens. `work` runs once on the thread pool; it
 // must own everything it touches (copies of the engine and of the argument list), so nothing
 // is shared with the screen while it runs. Its result comes back on the interface thread:

@@ -1,13 +1,19 @@
 #include "screens/password_rows.h"
 
 #include "screens/screen_input.h"
+#include "vextrel/password_strength.h"
+#include "vextrel/secure_bytes.h"
 #include "widgets/labelled_frame.h"
+#include "widgets/line_edit_accessible.h"
 #include "widgets/line_icons.h"
+#include "widgets/strength_meter.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vextrel {
 
@@ -25,6 +31,9 @@ PasswordRows::PasswordRows(QWidget* parent) : QWidget(parent) {
     column->setSpacing(8);
     column->addWidget(passwordRow1());
     column->addWidget(passwordRow2());
+    strengthMeter_ = new StrengthMeter;
+    column->addWidget(strengthMeter_);
+    connect(passwordEdit_, &QLineEdit::textChanged, this, &PasswordRows::estimateStrength);
     redraw();
 }
 
@@ -44,6 +53,7 @@ QWidget* PasswordRows::buildRow(const QString& label, const QString& name, QLine
 
     edit = new QLineEdit;
     edit->setObjectName(name + QStringLiteral("Field"));
+    guardAssistiveEdits(edit);
     edit->setAccessibleName(label);
     edit->setFrame(false);
     // Keeps the typed password out of input-method prediction and history.
@@ -57,6 +67,7 @@ QWidget* PasswordRows::buildRow(const QString& label, const QString& name, QLine
     eye->setAutoRaise(true);
     eye->setCursor(Qt::PointingHandCursor);
     eye->setIconSize(QSize(20, 20));
+    eye->setAccessibleDescription(QStringLiteral("Shows or hides both password fields"));
     connect(eye, &QToolButton::clicked, this, [this] { setObscurePasswords(!obscurePasswords_); });
 
     frame->content()->addWidget(edit, 1);
@@ -93,8 +104,24 @@ void PasswordRows::redraw() {
     for (QToolButton* eye : {passwordEye_, passwordCheckEye_}) {
         eye->setIcon(icon);
         eye->setToolTip(action);
-        eye->setAccessibleName(action);
     }
+    // A screen reader names each eye for the field it sits in; both show or hide both fields.
+    passwordEye_->setAccessibleName(obscurePasswords_ ? QStringLiteral("Show password")
+                                                      : QStringLiteral("Hide password"));
+    passwordCheckEye_->setAccessibleName(obscurePasswords_ ? QStringLiteral("Show password check")
+                                                           : QStringLiteral("Hide password check"));
+}
+
+void PasswordRows::estimateStrength(const QString& typed) {
+    std::string password = trimmedScreenText(typed);
+    const WipeOnExit passwordWipe{password};
+    const std::optional<StrengthEstimate> estimate =
+        password.empty() ? std::nullopt : estimatePasswordStrength(password);
+    if (!estimate) {
+        strengthMeter_->clearEstimate();
+        return;
+    }
+    strengthMeter_->showEstimate(*estimate);
 }
 
 QString PasswordRows::encryptionPassword(std::string& password) const {

@@ -9,11 +9,14 @@ class QToolButton;
 
 namespace vextrel {
 
+class StrengthMeter;
+
 // The password row ("Password or passphrase") and the check row ("Password / passphrase
 // check") of both work screens. Each is a single-line field with an eye button at its right
 // end. Both fields are hidden behind "•" until the user asks to see them (a password on
 // screen by default could be read over the user's shoulder); either eye button shows or hides
-// both fields together.
+// both fields together. Under the rows, the strength of the password as it is typed: advice
+// only, it never decides whether a run starts.
 class PasswordRows : public QWidget {
     Q_OBJECT
 
@@ -41,6 +44,8 @@ public:
     // Object names "passwordEye" and "passwordCheckEye".
     QToolButton* passwordEye() const { return passwordEye_; }
     QToolButton* passwordCheckEye() const { return passwordCheckEye_; }
+    // Object name "passwordStrength".
+    StrengthMeter* strengthMeter() const { return strengthMeter_; }
 
 signals:
     void obscurePasswordsChanged(bool obscure);
@@ -51,12 +56,14 @@ private:
     QWidget* buildRow(const QString& label, const QString& name, QLineEdit*& edit,
                       QToolButton*& eye);
     void redraw();
+    void estimateStrength(const QString& typed);
 
     bool obscurePasswords_ = true;
     QLineEdit* passwordEdit_ = nullptr;
     QLineEdit* passwordCheckEdit_ = nullptr;
     QToolButton* passwordEye_ = nullptr;
     QToolButton* passwordCheckEye_ = nullptr;
+    StrengthMeter* strengthMeter_ = nullptr;
 };
 
 } // namespace vextrel

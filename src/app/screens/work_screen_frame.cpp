@@ -13,9 +13,11 @@ namespace vextrel {
 
 WorkScreenFrame::WorkScreenFrame(QWidget* screen, Common& common, const QString& decryptLabel,
                                  const QString& encryptLabel, int bodyTopMargin,
-                                 const std::function<void(Direction)>& onRun)
+                                 const std::function<void(Direction)>& onRun,
+                                 std::function<void(int status)> exitProcess)
     : screen_(screen), common_(common), titleBar_(new ScreenTitleBar(decryptLabel, encryptLabel)),
-      passwordRows_(new PasswordRows), body_(new QVBoxLayout) {
+      passwordRows_(new PasswordRows), body_(new QVBoxLayout),
+      exitProcess_(std::move(exitProcess)) {
     QObject::connect(titleBar_->encryptButton(), &QPushButton::clicked, screen,
                      [onRun] { onRun(Direction::encrypt); });
     QObject::connect(titleBar_->decryptButton(), &QPushButton::clicked, screen,
@@ -91,7 +93,48 @@ bool WorkScreenFrame::admit(Direction direction, const QString& missingInput,
 
 void WorkScreenFrame::endRun() {
     isBusy_ = false;
+    cancellable_ = false;
+    // The question no longer applies once the run is over.
+    if (QDialog* question = closeQuestion_) {
+        closeQuestion_ = nullptr;
+        question->done(0);
+    }
     common_.disappearWait(screen_);
+}
+
+bool WorkScreenFrame::mayClose(bool endingSession) {
+    if (!isBusy_ || !cancellable_) {
+        return true;
+    }
+    if (closing_) {
+        return false;
+    }
+    if (endingSession) {
+        stopAndClose();
+        return false;
+    }
+    if (closeQuestion_ == nullptr) {
+        closeQuestion_ = common_.messageUserCloseDuringRun(
+            screen_, [this, guard = QPointer<QWidget>(screen_)](bool stop) {
+                if (guard == nullptr) {
+                    return;
+                }
+                closeQuestion_ = nullptr;
+                if (stop) {
+                    stopAndClose();
+                }
+            });
+    }
+    return false;
+}
+
+void WorkScreenFrame::stopAndClose() {
+    closing_ = true;
+    if (QDialog* question = closeQuestion_) {
+        closeQuestion_ = nullptr;
+        question->done(0);
+    }
+    common_.cancelWait();
 }
 
 } // namespace vextrel

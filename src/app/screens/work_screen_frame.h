@@ -5,7 +5,9 @@
 #include "vextrel/direction.h"
 #include "wait/progress_relay.h"
 
+#include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -28,10 +30,12 @@ class ScreenTitleBar;
 // both screens check, start and finish a run the same way.
 class WorkScreenFrame {
 public:
-    // Lays the frame out in `screen`; a press of a run button calls `onRun`.
+    // Lays the frame out in `screen`; a press of a run button calls `onRun`. A run stopped
+    // because the window closes ends the process through `exitProcess`.
     WorkScreenFrame(QWidget* screen, Common& common, const QString& decryptLabel,
                     const QString& encryptLabel, int bodyTopMargin,
-                    const std::function<void(Direction)>& onRun);
+                    const std::function<void(Direction)>& onRun,
+                    std::function<void(int status)> exitProcess);
 
     ScreenTitleBar* titleBar() const { return titleBar_; }
     PasswordRows* passwordRows() const { return passwordRows_; }
@@ -66,14 +70,27 @@ public:
         startEngineRun<Result>(screen_, std::move(work), std::move(failure),
                                [this, finish = std::move(finish)](const Result& result) {
                                    endRun();
+                                   if (closing_) {
+                                       exitProcess_(0);
+                                       return;
+                                   }
                                    finish(result);
                                });
         isBusy_ = true;
+        cancellable_ = static_cast<bool>(onCancel);
         relay->showIn(common_.showWait(screen_, Common::modeOf(direction), std::move(onCancel)));
     }
 
+    // Whether the window may close now. It may when no run is under way, and during a run
+    // without "Cancel" (a text run writes nothing and simply ends with the program). During a
+    // file run it may not: the user is asked whether to stop the run and close, and when the
+    // session ends (nobody there to answer) the run is stopped at once. A stop is that of
+    // "Cancel"; once the run has ended the process ends, without a report.
+    bool mayClose(bool endingSession);
+
 private:
     void endRun();
+    void stopAndClose();
 
     QWidget* screen_;
     Common& common_;
@@ -81,7 +98,12 @@ private:
     PasswordRows* passwordRows_;
     QVBoxLayout* body_;
     QList<QPushButton*> footButtons_;
+    std::function<void(int status)> exitProcess_;
     bool isBusy_ = false;
+    bool cancellable_ = false;
+    // The run is being stopped so that the window can close.
+    bool closing_ = false;
+    QPointer<QDialog> closeQuestion_;
 };
 
 } // namespace vextrel

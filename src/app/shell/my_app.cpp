@@ -1,18 +1,21 @@
 #include "shell/my_app.h"
 
 #include "dialogs/dialog_parts.h"
+#include "shell/clipboard_expiry.h"
 #include "shell/resources.h"
 #include "widgets/enter_presses_focus.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLocale>
 #include <QVBoxLayout>
 
 namespace vextrel {
 
-MyApp::MyApp(const ScreenFactory& homeScreen, QWidget* parent) : QWidget(parent) {
+MyApp::MyApp(const ScreenFactory& homeScreen, QWidget* parent)
+    : QWidget(parent), clipboardExpiry_(new ClipboardExpiry(this)) {
     setObjectName(QStringLiteral("myApp"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +70,42 @@ void MyApp::focusFirstControl() {
             return;
         }
     }
+}
+
+const MyApp* MyApp::rootOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (const auto* root = qobject_cast<const MyApp*>(w)) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+ClipboardExpiry* MyApp::clipboardExpiry(const QWidget* widget) {
+    const MyApp* root = rootOf(widget);
+    return root != nullptr ? root->clipboardExpiry_ : nullptr;
+}
+
+void MyApp::endSession() {
+    endingSession_ = true;
+    close();
+}
+
+bool MyApp::endingSession(const QWidget* widget) {
+    const MyApp* root = rootOf(widget);
+    return root != nullptr && root->endingSession_;
+}
+
+void MyApp::closeEvent(QCloseEvent* event) {
+    if (QWidget* screen = currentScreen()) {
+        QCloseEvent toScreen;
+        QCoreApplication::sendEvent(screen, &toScreen);
+        if (!toScreen.isAccepted()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 bool MyApp::replaceScreen(QWidget* current, QWidget* next) {

@@ -27,8 +27,13 @@ struct ScreenSwitches {
     ScreenSwitch files;
 };
 
+class ClipboardExpiry;
+
 // The application root and the content of the one window. It shows one work screen at a time,
 // starting with the home screen; replacing a screen drops the old one with all its state.
+//
+// Closing the window asks the current screen first: it is handed the close event and may
+// refuse it (a file run asks whether to stop, and the window stays until the run has ended).
 class MyApp : public QWidget {
     Q_OBJECT
 
@@ -57,11 +62,28 @@ public:
     // `current` is not shown by a root or that root cannot build `next`.
     static bool switchScreen(QWidget* current, WorkScreen next, const PlatformSeams& seams);
 
+    // The root's watch over decrypted text on the clipboard, for the screen of `widget`; null
+    // when `widget` is not shown by a root.
+    static ClipboardExpiry* clipboardExpiry(const QWidget* widget);
+
+    // The session is ending (the desktop's SIGTERM): closes the window as the user would, but
+    // nobody is asked anything; a file run is stopped as "Cancel" stops it, and the program
+    // ends once it has.
+    void endSession();
+    // Whether the window of `widget` is closing because the session ends.
+    static bool endingSession(const QWidget* widget);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Gives the keyboard to the first control of the current screen, in Tab order.
     void focusFirstControl();
+    static const MyApp* rootOf(const QWidget* widget);
 
     ScreenSwitches switches_;
+    ClipboardExpiry* clipboardExpiry_;
+    bool endingSession_ = false;
 };
 
 } // namespace vextrel

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -37,6 +39,17 @@ struct PlatformSeams {
         [](const QString& text, bool sensitive) {
             QGuiApplication::clipboard()->setMimeData(makeClipboardData(text, sensitive));
         };
+
+    // Empties the clipboard.
+    std::function<void()> clearClipboard = [] { QGuiApplication::clipboard()->clear(); };
+
+    // Runs `work` once on the interface thread after `delay`, unless `context` is gone by then.
+    std::function<void(std::chrono::milliseconds delay, QObject* context,
+                       std::function<void()> work)>
+        runLater =
+            [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+                QTimer::singleShot(delay, context, std::move(work));
+            };
 
     // The file picker: several files of any type, or nothing when the user cancelled. Throws
     // when the picker fails.

@@ -40,7 +40,7 @@ FileProgressObserver ProgressRelay::fileObserver(std::shared_ptr<ProgressRelay> 
         // Every report feeds the speed estimate; only some reach the screen.
         const ProgressView view = status->forFiles(p, now);
         if (throttle->due(p.bytesDone >= p.bytesTotal && p.fileIndex + 1 >= p.fileCount)) {
-            emit relay->progressed(view.permille, view.status);
+            emit relay->progressed(view.permille, view.status, view.measure);
         }
     };
 }
@@ -51,7 +51,7 @@ TextProgressObserver ProgressRelay::textObserver(std::shared_ptr<ProgressRelay> 
     return [relay, throttle, encrypting](const TextProgress& p) {
         if (throttle->due(p.done >= p.total)) {
             const ProgressView view = ProgressStatus::forText(p, encrypting);
-            emit relay->progressed(view.permille, view.status);
+            emit relay->progressed(view.permille, view.status, view.measure);
         }
     };
 }
@@ -64,9 +64,9 @@ std::shared_ptr<ProgressRelay> connectProgress(QObject* screen) {
     auto relay = ProgressRelay::create();
     QObject::connect(
         relay.get(), &ProgressRelay::progressed, screen,
-        [target = relay->wait_](int permille, const QString& status) {
+        [target = relay->wait_](int permille, const QString& status, const QString& measure) {
             if (WaitScreen* wait = *target) {
-                wait->showProgress(permille, status);
+                wait->showProgress(permille, status, measure);
             }
         },
         Qt::QueuedConnection);

@@ -36,7 +36,7 @@ public:
     void showIn(WaitScreen* wait);
 
 signals:
-    void progressed(int permille, const QString& status);
+    void progressed(int permille, const QString& status, const QString& measure);
 
 private:
     ProgressRelay() = default;

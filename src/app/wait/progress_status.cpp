@@ -1,7 +1,5 @@
 #include "wait/progress_status.h"
 
-#include "vextrel/file_engine.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -17,14 +15,6 @@ int permilleOf(std::uint64_t done, std::uint64_t total) {
     const double share = static_cast<double>(std::min(done, total)) / static_cast<double>(total);
     return static_cast<int>(std::floor(share * 1000.0));
 }
-
-// Weight of the newest speed sample: high enough to follow a real change (a slow disk, a
-// small file) within a few seconds, low enough to hide the rhythm of chunk writes.
-constexpr double kSmoothing = 0.2;
-constexpr auto kMinSampleGap = std::chrono::milliseconds(200);
-// How far above the countdown a new estimate must be to count as a real slowdown.
-constexpr double kSlowdownFactor = 1.25;
-constexpr double kSlowdownSeconds = 2.0;
 
 } // namespace
 
@@ -56,76 +46,103 @@ QString ProgressStatus::formatDuration(double seconds) {
         .arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
 }
 
-ProgressView ProgressStatus::forFiles(const FileProgress& p, Clock::time_point now) {
+void ProgressStatus::track(const FileProgress& p, Clock::time_point now) {
     if (!start_) {
         start_ = now;
+        startingSince_ = now;
+        fileIndex_ = p.fileIndex;
     } else {
-        const auto gap = now - lastReport_;
-        const double seconds = std::chrono::duration<double>(gap).count();
-        const std::uint64_t moved = p.bytesDone >= lastBytes_ ? p.bytesDone - lastBytes_ : 0;
-        // Bytes that moved within one file, after its first report with bytes, are work however
-        // long the gap (a slow disk reports seldom); the gap that starts a file or brings its
-        // first bytes holds the pause and the key derivation.
-        const bool silent =
-            p.fileIndex != lastIndex_ || moved == 0 || lastBytes_ == fileStartBytes_;
-        if (silent) {
-            silentSeconds_ += seconds;
-        } else {
-            activeSeconds_ += seconds;
-            activeBytes_ += moved;
-        }
-        if (activeSeconds_ >= std::chrono::duration<double>(kMinSampleGap).count()) {
-            const double sample = static_cast<double>(activeBytes_) / activeSeconds_;
-            bytesPerSecond_ =
-                speedKnown_ ? kSmoothing * sample + (1 - kSmoothing) * bytesPerSecond_ : sample;
-            speedKnown_ = true;
-            activeSeconds_ = 0;
-            activeBytes_ = 0;
+        const double gap = std::chrono::duration<double>(now - lastReport_).count();
+        const std::uint64_t moved = p.bytesDone > lastBytes_ ? p.bytesDone - lastBytes_ : 0;
+        if (p.fileIndex != fileIndex_) {
+            // A file begins. Bytes that arrive with it are the rest of the ones before it (a
+            // skipped input counts as done at once), not work.
+            fileIndex_ = p.fileIndex;
+            fileMoving_ = false;
+        } else if (fileMoving_) {
+            // However long the silence between two reports of a moving file, it is the work's:
+            // a busy machine moves its bytes in bursts.
+            workSeconds_ += gap;
+            workBytes_ += moved;
+            if (moved > 0) {
+                startingSince_ = now;
+            }
+        } else if (moved > 0) {
+            // The file's first bytes: since the last bytes moved, the batch has paused, opened
+            // this file and derived its keys. Its first report counts with that, since it may
+            // also be the jump of an input that was skipped.
+            fileMoving_ = true;
+            startingSeconds_ += std::chrono::duration<double>(now - startingSince_).count();
+            filesStarted_ = p.fileIndex + 1;
+            startingSince_ = now;
         }
     }
-    const double sinceLast =
-        start_ == now ? 0 : std::chrono::duration<double>(now - lastReport_).count();
-    if (!lastIndex_ || p.fileIndex != *lastIndex_) {
-        fileStartBytes_ = p.bytesDone;
-    }
-    lastIndex_ = p.fileIndex;
     lastReport_ = now;
     lastBytes_ = p.bytesDone;
-    filesStarted_ = std::max(filesStarted_, p.fileIndex + 1);
+
+    if (!fileMoving_) {
+        return;
+    }
+    constexpr auto kSampleGap = std::chrono::milliseconds(100);
+    if (window_.empty() || now - window_.back().at >= kSampleGap) {
+        window_.push_back({now, workBytes_, workSeconds_});
+    }
+    // The oldest sample kept is the newest one at least kWindow old.
+    while (window_.size() >= 2 && window_[1].at <= now - kWindow) {
+        window_.pop_front();
+    }
+}
+
+std::optional<double> ProgressStatus::secondsLeft(const FileProgress& p, Clock::time_point now,
+                                                  double bytesPerWorkSecond) const {
+    if (bytesPerWorkSecond <= 0) {
+        return std::nullopt;
+    }
+    const double bytesLeft =
+        static_cast<double>(p.bytesTotal - std::min(p.bytesDone, p.bytesTotal));
+    double left = bytesLeft / bytesPerWorkSecond;
+
+    const double startCost =
+        filesStarted_ > 0 ? startingSeconds_ / static_cast<double>(filesStarted_) : 0;
+    const std::size_t after = p.fileCount > p.fileIndex + 1 ? p.fileCount - p.fileIndex - 1 : 0;
+    left += startCost * static_cast<double>(after);
+    if (!fileMoving_) {
+        // The current file is starting: what is left of its start.
+        const double spent = std::chrono::duration<double>(now - startingSince_).count();
+        left += std::max(0.0, startCost - spent);
+    }
+    const bool workLeft = p.bytesDone < p.bytesTotal || after > 0 || !fileMoving_;
+    if (workLeft) {
+        left = std::max(left, 1.0);
+    }
+    return left;
+}
+
+ProgressView ProgressStatus::forFiles(const FileProgress& p, Clock::time_point now) {
+    track(p, now);
 
     ProgressView view;
     view.permille = permilleOf(p.bytesDone, p.bytesTotal);
+    view.measure = QStringLiteral("Bytes done of the whole batch");
     QString line = QStringLiteral("File %1 of %2: %3\n%4 of %5")
                        .arg(std::min(p.fileIndex + 1, std::max<std::size_t>(p.fileCount, 1)))
                        .arg(p.fileCount)
                        .arg(QString::fromStdString(p.fileName), formatBytes(p.bytesDone),
                             formatBytes(p.bytesTotal));
-    const bool settled = now - *start_ >= kSettleTime;
-    if (settled && speedKnown_ && bytesPerSecond_ > 0) {
-        const double bytesLeft =
-            static_cast<double>(p.bytesTotal - std::min(p.bytesDone, p.bytesTotal));
-        // Each file started so far was silent for its key derivation, and each one after the
-        // first also for the batch's pause before it; every file to come costs both.
-        const double pause =
-            std::chrono::duration<double>(FileEngineOptions{}.pauseBetweenFiles).count();
-        const double started = static_cast<double>(filesStarted_);
-        const double derivation = std::max(0.0, (silentSeconds_ - pause * (started - 1)) / started);
-        const double costPerFile = derivation + pause;
-        const std::size_t filesToCome =
-            p.fileCount > p.fileIndex + 1 ? p.fileCount - p.fileIndex - 1 : 0;
-        double left = bytesLeft / bytesPerSecond_ + costPerFile * static_cast<double>(filesToCome);
-        // The estimate counts down. It goes back up only for a real slowdown (a slower disk),
-        // never for what the cost per file learns from one more silence.
-        if (lastLeft_) {
-            const double countdown = std::max(0.0, *lastLeft_ - sinceLast);
-            if (left <= countdown * kSlowdownFactor + kSlowdownSeconds) {
-                left = std::min(left, countdown);
+    if (!window_.empty()) {
+        const Sample& oldest = window_.front();
+        const double wall = std::chrono::duration<double>(now - oldest.at).count();
+        const double bytes = static_cast<double>(workBytes_ - oldest.workBytes);
+        const double working = workSeconds_ - oldest.workSeconds;
+        if (now - oldest.at >= kSettleTime && bytes > 0) {
+            const double speed = bytes / wall;
+            const std::optional<double> left =
+                secondsLeft(p, now, working > 0 ? bytes / working : speed);
+            line += QStringLiteral(", %1/s").arg(formatBytes(static_cast<std::uint64_t>(speed)));
+            if (left) {
+                line += QStringLiteral(", about %1 left").arg(formatDuration(*left));
             }
         }
-        lastLeft_ = left;
-        line += QStringLiteral(", %1/s, about %2 left")
-                    .arg(formatBytes(static_cast<std::uint64_t>(bytesPerSecond_)),
-                         formatDuration(left));
     }
     view.status = line;
     return view;
@@ -137,10 +154,13 @@ ProgressView ProgressStatus::forText(const TextProgress& p, bool encrypting) {
     const int percent = view.permille / 10;
     if (p.stage == TextStage::keyDerivation) {
         view.status = QStringLiteral("Deriving the keys from the password: %1%").arg(percent);
+        view.measure = QStringLiteral("Key derivation done");
     } else {
         view.status = (encrypting ? QStringLiteral("Encrypting the text: %1%")
                                   : QStringLiteral("Decrypting the text: %1%"))
                           .arg(percent);
+        view.measure = encrypting ? QStringLiteral("Text encrypted so far")
+                                  : QStringLiteral("Text decrypted so far");
     }
     return view;
 }

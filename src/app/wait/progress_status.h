@@ -6,31 +6,35 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace vextrel {
 
-// What the wait screen shows of a run: the bar's position and one status line.
+// What the wait screen shows of a run: the bar's position, one status line, and what the bar
+// measures (its name for assistive technology).
 struct ProgressView {
     int permille = 0; // 0..1000
     QString status;
+    QString measure;
 };
 
-// Turns an engine's progress reports into what the wait screen shows. Speed and time left
-// appear once a run has gone on long enough for them to mean something, and are smoothed so
-// they do not jump from one report to the next.
+// Turns an engine's progress reports into what the wait screen shows.
 //
-// A file batch reports while bytes move (every few milliseconds on a fast disk, seldom on a
-// slow one) and falls silent while it derives a file's keys or pauses between files. The speed
-// is that of the moving bytes only;
-// the silences are counted apart, as a cost per file, and the time left is the batch's bytes
-// left at that speed plus that cost for each file still to come. So neither a pause nor a
-// small file's key derivation makes the time left rise.
+// The speed is the bytes actually done over the last kWindow of the clock, whatever the engine's
+// rhythm: a busy machine delivers its bytes in bursts with silences between them, and only the
+// clock tells how fast they really come. The time left is the bytes left at the pace of the
+// same window, plus, for every file still to start, what starting a file has cost so far (the
+// pause between files and its key derivation, when no bytes move); so it follows a slowdown
+// within the window, and never reads 0 while anything is left to do.
 class ProgressStatus {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Speed and time left appear once bytes have moved for this long.
     static constexpr std::chrono::milliseconds kSettleTime{1000};
+    static constexpr std::chrono::seconds kWindow{8};
 
     ProgressView forFiles(const FileProgress& progress, Clock::time_point now);
     // encrypting tells which way the cipher pass goes.
@@ -42,19 +46,33 @@ public:
     static QString formatDuration(double seconds);
 
 private:
+    // The running totals at one moment: bytes done by the cipher work (not those counted done
+    // when an input was skipped) and the seconds spent on them (not on starting files).
+    struct Sample {
+        Clock::time_point at;
+        std::uint64_t workBytes = 0;
+        double workSeconds = 0;
+    };
+
+    void track(const FileProgress& progress, Clock::time_point now);
+    std::optional<double> secondsLeft(const FileProgress& progress, Clock::time_point now,
+                                      double bytesPerWorkSecond) const;
+
     std::optional<Clock::time_point> start_;
     Clock::time_point lastReport_{};
     std::uint64_t lastBytes_ = 0;
-    std::optional<std::size_t> lastIndex_;
-    std::uint64_t fileStartBytes_ = 0;
-    // Work since the last speed sample.
-    double activeSeconds_ = 0;
-    std::uint64_t activeBytes_ = 0;
-    double bytesPerSecond_ = 0;
-    bool speedKnown_ = false;
-    double silentSeconds_ = 0;
+    std::size_t fileIndex_ = 0;
+    // Whether bytes of the current file have moved yet; until then the file is starting.
+    bool fileMoving_ = false;
+    // When the current stretch of starting began: the last report in which bytes moved.
+    Clock::time_point startingSince_{};
+
+    std::uint64_t workBytes_ = 0;
+    double workSeconds_ = 0;
+    double startingSeconds_ = 0;
     std::size_t filesStarted_ = 0;
-    std::optional<double> lastLeft_;
+    // From the first report in which bytes moved; older samples leave as the window moves.
+    std::deque<Sample> window_;
 };
 
 } // namespace vextrel

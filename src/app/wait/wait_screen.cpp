@@ -9,7 +9,6 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,7 +43,7 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
     : QWidget(parent), mode(runMode), intervals_(std::move(intervals)), images_(pinkImages),
       greenImages_(greenImageSet),
       image_(new WaitImage(static_cast<int>(WaitAnimation{}.offsetLimit))),
-      spinner_(new Spinner(QColor::fromRgb(kGreenAccent))), progressBar_(new QProgressBar),
+      spinner_(new Spinner(QColor::fromRgb(kGreenAccent))), progressBar_(new RunProgressBar),
       status_(new QLabel), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("waitScreen"));
     setAccessibleName(tr("Please wait"));
@@ -74,10 +73,6 @@ WaitScreen::WaitScreen(const QString& runMode, QWidget* parent,
     column_->addSpacing(16);
     column_->addWidget(makeLogo());
 
-    progressBar_->setObjectName(QStringLiteral("waitProgressBar"));
-    progressBar_->setAccessibleName(tr("Progress"));
-    progressBar_->setRange(0, 1000);
-    progressBar_->setTextVisible(false);
     progressBar_->setFixedHeight(8);
     progressBar_->setStyleSheet(
         QStringLiteral("QProgressBar { background: #3a3a3a; border: none; border-radius: 4px; }"
@@ -108,7 +103,10 @@ QString WaitScreen::progressStatus() const {
     return status_->text();
 }
 
-void WaitScreen::showProgress(int permille, const QString& status) {
+void WaitScreen::showProgress(int permille, const QString& status, const QString& measure) {
+    if (!measure.isEmpty()) {
+        progressBar_->setMeasure(measure);
+    }
     progressBar_->setValue(std::clamp(permille, 0, 1000));
     status_->setText(status);
     progressBar_->show();

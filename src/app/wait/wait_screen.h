@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wait/run_progress_bar.h"
 #include "wait/wait_animation.h"
 
 #include <QPixmap>
@@ -10,7 +11,6 @@
 #include <vector>
 
 class QLabel;
-class QProgressBar;
 class QTimer;
 class QVBoxLayout;
 
@@ -49,9 +49,10 @@ public:
 public slots:
     // One step of the animation; does nothing once the screen is no longer displayed.
     void tick();
-    // How far the run has come: the bar (0..1000) and one status line. The bar and the line
-    // appear with the first report; a run without reports shows neither.
-    void showProgress(int permille, const QString& status);
+    // How far the run has come: the bar (0..1000), one status line, and what the bar measures
+    // (its name for assistive technology). The bar and the line appear with the first report;
+    // a run without reports shows neither.
+    void showProgress(int permille, const QString& status, const QString& measure = {});
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -67,7 +68,7 @@ private:
     QTimer* animationTimer_ = nullptr;
     WaitImage* image_;
     Spinner* spinner_;
-    QProgressBar* progressBar_;
+    RunProgressBar* progressBar_;
     QLabel* status_;
     QVBoxLayout* column_;
 };

@@ -1,5 +1,6 @@
 #include "widgets/long_text_view_accessible.h"
 
+#include "widgets/editable_text_accessible.h"
 #include "widgets/long_text_view.h"
 
 #include <QAccessible>
@@ -104,11 +105,7 @@ QAccessibleInterface* makeInterface(const QString& className, QObject* object) {
 } // namespace
 
 void installLongTextViewAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(makeInterface);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactoryOnce<makeInterface>();
 }
 
 } // namespace vextrel

@@ -109,6 +109,10 @@ QString makeStyleSheet() {
                 .arg(selector, hex(QColor::fromRgb(colours.normal)),
                      hex(QColor::fromRgb(colours.hover)), hex(QColor::fromRgb(colours.pressed)));
     }
+    // A disabled button that says what is going on ("Cancelling...") keeps text that can be
+    // read: over 5:1 against its grey, where the usual disabled grey gives about 2:1.
+    sheet += QStringLiteral("QPushButton[statusWhenDisabled=\"true\"]:disabled { color: %1; }")
+                 .arg(hex(tint(0.10, 0.38)));
     // After the tones, so that the ring wins over them; the panel's id wins over both.
     sheet += QStringLiteral("QPushButton:focus { border-color: %1; }"
                             "QWidget#panel QPushButton:focus { border-color: %2; }"

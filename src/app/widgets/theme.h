@@ -43,7 +43,8 @@ enum class Tone { Standard, Blue, Green, Red, Black };
 // A light palette whose surfaces and accents are tints and shades of the seed colour.
 QPalette makePalette();
 
-// Rounded buttons with generous padding in every tone; everything else is drawn by Fusion.
+// Rounded buttons with generous padding in every tone; everything else is drawn by Fusion. A
+// button with the property "statusWhenDisabled" set keeps readable text while disabled.
 QString makeStyleSheet();
 
 // Fusion, the seed palette and the button sheet, for the whole application.

@@ -1,6 +1,7 @@
 // Nothing behind an open dialog can be reached: not by the mouse or the keyboard, and not by an
-// assistive technology, which presses and focuses controls through their accessible
-// interfaces without any input event. Everything comes back as it was when the dialog closes.
+// assistive technology, which presses, focuses and writes into controls through their
+// accessible interfaces without any input event. Everything comes back as it was when the
+// dialog closes.
 
 #include "app_test_support.h"
 
@@ -11,6 +12,27 @@
 
 namespace vextrel::test {
 namespace {
+
+// Every change of a field's text an assistive technology can ask for: set, insert, delete,
+// paste (an insertion of the clipboard's text) and cut (a deletion once the text is copied).
+struct AssistiveEdit {
+    const char* name;
+    std::function<void(QAccessibleInterface*)> apply;
+};
+
+const AssistiveEdit kAssistiveEdits[] = {
+    {"set", [](QAccessibleInterface* a) { a->setText(QAccessible::Value, QStringLiteral("set")); }},
+    {"replace",
+     [](QAccessibleInterface* a) {
+         a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(),
+                                                 QStringLiteral("replaced"));
+     }},
+    {"insert",
+     [](QAccessibleInterface* a) {
+         a->editableTextInterface()->insertText(0, QStringLiteral("pasted "));
+     }},
+    {"delete", [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(0, 2); }},
+};
 
 QAccessibleActionInterface* actionsOf(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -30,6 +52,7 @@ protected:
         press_ = find<QPushButton>(QStringLiteral("pressButton"));
         ASSERT_NE(field_, nullptr);
         ASSERT_NE(press_, nullptr);
+        field_->setText(QStringLiteral("typed"));
         QObject::connect(press_, &QPushButton::clicked, [this] { ++presses_; });
         field_->setFocus();
         ASSERT_TRUE(waitUntil([this] { return field_->hasFocus(); }));
@@ -52,6 +75,14 @@ protected:
         EXPECT_FALSE(field_->hasFocus());
         settle();
         EXPECT_EQ(presses_, 0);
+
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(field_);
+        ASSERT_NE(field->editableTextInterface(), nullptr);
+        EXPECT_TRUE(field->state().readOnly);
+        for (const AssistiveEdit& edit : kAssistiveEdits) {
+            edit.apply(field);
+            EXPECT_EQ(field_->text(), QStringLiteral("typed")) << edit.name;
+        }
     }
 
     // Back as before: the keyboard where it was, and a press goes through.
@@ -61,6 +92,11 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return field_->hasFocus(); }));
         actionsOf(press_)->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_TRUE(waitUntil([this] { return presses_ == 1; }));
+
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(field_);
+        EXPECT_FALSE(field->state().readOnly);
+        field->editableTextInterface()->insertText(5, QStringLiteral(" again"));
+        EXPECT_EQ(field_->text(), QStringLiteral("typed again"));
     }
 
     QLineEdit* field_ = nullptr;

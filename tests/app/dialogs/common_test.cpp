@@ -3,10 +3,15 @@
 #include "wait/wait_screen.h"
 #include "widgets/logo.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vextrel::test {
 namespace {
@@ -194,6 +199,67 @@ TEST_F(WaitDialog, OnlyDisappearWaitClosesIt) {
     settle();
     EXPECT_EQ(topDialog(), dialog);
     EXPECT_TRUE(Common::waitShowing);
+}
+
+double relativeLuminance(QRgb colour) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Once pressed, "Cancel" says "Cancelling..." until the run ends: disabled, so that it is not
+// pressed again, but a status that must be read, at 4.5:1 at least against its grey. Measured
+// on the drawn button, its text made large so that its strokes show their full colour.
+TEST_F(WaitDialog, CancellingIsReadableWhileTheButtonIsDisabled) {
+    int cancels = 0;
+    common_.showWait(screen(), QStringLiteral("enc"), [&] { ++cancels; });
+    auto* cancel = topDialog()->findChild<QPushButton*>(QStringLiteral("waitCancelButton"));
+    ASSERT_NE(cancel, nullptr);
+    common_.cancelWait();
+    common_.cancelWait();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancelling..."));
+    EXPECT_FALSE(cancel->isEnabled());
+
+    QFont large = cancel->font();
+    large.setPixelSize(40);
+    large.setBold(true);
+    cancel->setFont(large);
+    cancel->adjustSize();
+    const QImage drawn = cancel->grab().toImage();
+    const QRgb background = drawn.pixel(drawn.width() / 2, 5);
+    double best = 1;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = drawn.width() / 4; x < drawn.width() * 3 / 4; ++x) {
+            best = std::max(best, contrast(drawn.pixel(x, y), background));
+        }
+    }
+    EXPECT_GE(best, 4.5);
+    common_.disappearWait(screen());
+}
+
+// The About text says what the program does with its outputs today: they appear only when
+// complete, a failed check keeps its output under a marked name, and the only files it
+// removes are its own unfinished ones.
+TEST(AboutText, SaysWhereOutputsAppearAndWhatIsRemoved) {
+    const QStringList paragraphs = Common().aboutText.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(paragraphs.size(), 15);
+    const QString all = paragraphs.join(QLatin1Char(' '));
+    EXPECT_FALSE(all.contains(QStringLiteral("as soon as"))) << "outputs appear when complete";
+    EXPECT_FALSE(all.contains(QStringLiteral("never deletes files")));
+    EXPECT_TRUE(paragraphs.at(6).contains(QStringLiteral("only once it is complete")));
+    EXPECT_TRUE(paragraphs.at(7).contains(QStringLiteral("(failed check)")));
+    EXPECT_TRUE(
+        paragraphs.at(10).contains(QStringLiteral("removes only its own unfinished output")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 
+#include <functional>
 #include <optional>
 
 namespace vextrel::test {
@@ -84,7 +85,6 @@ TEST_F(LaunchNotice, NothingButItsButtonsClosesItAndTheScreenTakesNoInput) {
         common_.messageUserLaunch(screen(), [&](bool) { answered = true; }));
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
     dialog->close();
     settle();
@@ -99,19 +99,16 @@ TEST_F(LaunchNotice, NothingButItsButtonsClosesItAndTheScreenTakesNoInput) {
     EXPECT_EQ(shortcutFired, 0);
 }
 
-TEST_F(LaunchNotice, TabStaysInsideAndFocusReturnsAfterwards) {
+TEST_F(LaunchNotice, OpensOnOkAgreedTabStaysInsideAndFocusReturnsAfterwards) {
     auto* field = find<QLineEdit>(QStringLiteral("field"));
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
 
     common_.messageUserLaunch(screen(), {});
     OverlayDialog* dialog = topDialog();
-    // Neither answer is preselected; Tab reaches them from left to right.
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog->scrollArea()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button("exitButton")));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button("agreeButton")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button("exitButton")));
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << "after " << i + 1;
@@ -120,6 +117,53 @@ TEST_F(LaunchNotice, TabStaysInsideAndFocusReturnsAfterwards) {
     settle();
     EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));
 }
+
+// The keyboard starts on the button that goes on, so Enter (or keypad Enter) answers it: "OK,
+// agreed" in the launch notice, "Understood" in the caution.
+struct EnterCase {
+    const char* name;
+    std::function<QDialog*(const Common&, QWidget*, std::function<void(bool)>)> open;
+    const char* focused;
+    Qt::Key key;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const EnterCase kEnterCases[] = {
+    {"launchNoticeReturn",
+     [](const Common& c, QWidget* w, std::function<void(bool)> answer) {
+         return c.messageUserLaunch(w, std::move(answer));
+     },
+     "agreeButton", Qt::Key_Return},
+    {"launchNoticeEnter",
+     [](const Common& c, QWidget* w, std::function<void(bool)> answer) {
+         return c.messageUserLaunch(w, std::move(answer));
+     },
+     "agreeButton", Qt::Key_Enter},
+    {"cautionReturn",
+     [](const Common& c, QWidget* w, std::function<void(bool)> answer) {
+         return c.messageUserTextDecryptFail(w, [answer] { answer(true); });
+     },
+     "understoodButton", Qt::Key_Return},
+};
+
+class EnterAnswers : public LaunchNotice, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterAnswers, TheKeyboardStartsOnTheButtonThatGoesOn) {
+    std::optional<bool> answer;
+    GetParam().open(common_, screen(), [&](bool agreed) { answer = agreed; });
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button(GetParam().focused)));
+    QTest::keyClick(QApplication::focusWidget(), GetParam().key);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, EnterAnswers, testing::ValuesIn(kEnterCases),
+                         [](const testing::TestParamInfo<EnterCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(LaunchNotice, CautionClosesOnlyByUnderstood) {
     int closed = 0;

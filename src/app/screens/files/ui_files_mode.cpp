@@ -8,6 +8,7 @@
 #include "shell/my_app.h"
 #include "widgets/theme.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -33,8 +34,9 @@ std::vector<std::string> callManager(const FileEngine& engine, FileBatchArgument
 
 UIFilesMode::UIFilesMode(FilesScreenOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), engine_(options_.engine),
-      frame_(this, common_, kDecryptLabel, kEncryptLabel, 8,
-             [this](Direction direction) { run(direction); }) {
+      frame_(
+          this, common_, kDecryptLabel, kEncryptLabel, 8,
+          [this](Direction direction) { run(direction); }, options_.seams.exitProcess) {
     setObjectName(QStringLiteral("filesScreen"));
     setAccessibleName(QStringLiteral("Files screen"));
 
@@ -91,6 +93,10 @@ QList<QPushButton*> UIFilesMode::buildFootButtons() {
     connect(textButton_, &QPushButton::clicked, this, &UIFilesMode::openTextScreen);
     connect(filePickerButton_, &QPushButton::clicked, this, &UIFilesMode::filePicker);
     return {aboutButton_, textButton_, filePickerButton_};
+}
+
+void UIFilesMode::closeEvent(QCloseEvent* event) {
+    event->setAccepted(frame_.mayClose(MyApp::endingSession(this)));
 }
 
 bool UIFilesMode::obscurePasswords() const {

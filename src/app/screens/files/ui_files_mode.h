@@ -65,6 +65,9 @@ public:
     // and reported, the rest are appended in order.
     void processNewFiles(const QStringList& items);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* buildDestinationBand();
     QWidget* buildWorkArea();

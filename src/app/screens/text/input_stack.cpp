@@ -1,5 +1,6 @@
 #include "screens/text/input_stack.h"
 
+#include "screens/text/input_editor_accessible.h"
 #include "widgets/long_text_view.h"
 
 #include <QMimeData>
@@ -22,7 +23,7 @@ QString documentText(const QPlainTextEdit* edit) {
 // in its viewer; smaller ones are the editor's as usual.
 class InputEditor : public QPlainTextEdit {
 public:
-    explicit InputEditor(InputStack* stack) : stack_(stack) {}
+    explicit InputEditor(InputStack* stack) : stack_(stack) { guardInputEditor(this); }
 
 protected:
     void insertFromMimeData(const QMimeData* source) override {

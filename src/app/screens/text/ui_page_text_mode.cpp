@@ -5,6 +5,7 @@
 #include "screens/password_rows.h"
 #include "screens/screen_input.h"
 #include "screens/text/input_stack.h"
+#include "shell/clipboard_expiry.h"
 #include "shell/launcher.h"
 #include "shell/my_app.h"
 #include "shell/resources.h"
@@ -14,6 +15,7 @@
 #include "widgets/long_text_view.h"
 #include "widgets/theme.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vextrel {
 
@@ -53,8 +57,9 @@ TextResult callTextEngine(const TextEngine& engine, TextArguments& arguments, Di
 
 UIPageTextMode::UIPageTextMode(TextScreenOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), engine_(options_.streamSteps),
-      frame_(this, common_, QStringLiteral("Decrypt Text Input"),
-             QStringLiteral("Encrypt Text Input"), 12, [this](Direction kind) { run(kind); }) {
+      frame_(
+          this, common_, QStringLiteral("Decrypt Text Input"), QStringLiteral("Encrypt Text Input"),
+          12, [this](Direction kind) { run(kind); }, options_.seams.exitProcess) {
     setObjectName(QStringLiteral("textScreen"));
     setAccessibleName(QStringLiteral("Text screen"));
     registerHieroglyphFont();
@@ -107,8 +112,15 @@ QWidget* UIPageTextMode::buildActionButtons() {
         makeIconButton(QStringLiteral("Paste"), LineIcon::Paste, QStringLiteral("pasteButton"));
     clearOutputButton_ = makeIconButton(QStringLiteral("Clear Output"), LineIcon::Clear,
                                         QStringLiteral("clearOutputButton"));
-    copyButton_ =
-        makeIconButton(QStringLiteral("Copy"), LineIcon::Copy, QStringLiteral("copyButton"));
+    copyButton_ = makeIconButton(kCopy, LineIcon::Copy, QStringLiteral("copyButton"));
+    // As wide as its widest confirmation, so that the buttons beside it never move.
+    copyButton_->ensurePolished();
+    int copyWidth = 0;
+    for (const QString& label : {kCopied, kCopiedForAMinute, kCopy}) {
+        copyButton_->setText(label);
+        copyWidth = std::max(copyWidth, copyButton_->sizeHint().width());
+    }
+    copyButton_->setMinimumWidth(copyWidth);
     connect(clearInputButton_, &QPushButton::clicked, this, [this] { input_.input->clear(); });
     connect(pasteButton_, &QPushButton::clicked, this, &UIPageTextMode::pasteInput);
     connect(clearOutputButton_, &QPushButton::clicked, this, [this] { setOutput({}); });
@@ -116,7 +128,7 @@ QWidget* UIPageTextMode::buildActionButtons() {
     copiedTimer_.setSingleShot(true);
     copiedTimer_.setInterval(kCopiedMilliseconds);
     connect(&copiedTimer_, &QTimer::timeout, this, [this] {
-        copyButton_->setText(QStringLiteral("Copy"));
+        copyButton_->setText(kCopy);
         copyButton_->setAccessibleDescription({});
     });
 
@@ -173,6 +185,10 @@ QList<QPushButton*> UIPageTextMode::buildFootButtons() {
     // Toggled, not clicked: an assistive technology's "toggle" flips it without a click.
     connect(hieroglyphsButton_, &QPushButton::toggled, this, &UIPageTextMode::flipHieroglyphs);
     return {aboutButton_, filesButton_, hieroglyphsButton_};
+}
+
+void UIPageTextMode::closeEvent(QCloseEvent* event) {
+    event->setAccepted(frame_.mayClose(MyApp::endingSession(this)));
 }
 
 void UIPageTextMode::showEvent(QShowEvent* event) {
@@ -317,12 +333,21 @@ void UIPageTextMode::copyOutput() {
 }
 
 void UIPageTextMode::copyText(const QString& text) {
-    // A ciphertext is safe to keep; a decrypted text is kept out of clipboard history.
-    options_.seams.writeClipboardText(text, !lastRunEncrypted_);
+    // A ciphertext is safe to keep; a decrypted text is kept out of clipboard history, and
+    // does not linger on the clipboard either.
+    const bool decrypted = !lastRunEncrypted_;
+    options_.seams.writeClipboardText(text, decrypted);
+    ClipboardExpiry* expiry = decrypted ? MyApp::clipboardExpiry(this) : nullptr;
+    if (expiry != nullptr) {
+        expiry->watch(text, options_.seams);
+    }
     // A brief sign that it worked, in place of a dialog.
-    copyButton_->setText(kCopied);
-    copyButton_->setAccessibleDescription(QStringLiteral("Copied to the clipboard"));
-    copiedTimer_.start();
+    copyButton_->setText(expiry != nullptr ? kCopiedForAMinute : kCopied);
+    copyButton_->setAccessibleDescription(
+        expiry != nullptr ? QStringLiteral("Copied to the clipboard, which is cleared of it in a "
+                                           "minute and when the app closes")
+                          : QStringLiteral("Copied to the clipboard"));
+    copiedTimer_.start(expiry != nullptr ? kCopiedForAMinuteMilliseconds : kCopiedMilliseconds);
 }
 
 bool UIPageTextMode::hieroglyphsOn() const {

@@ -47,9 +47,13 @@ public:
     inline static const QString kInputLabel = QStringLiteral("Input Text");
     inline static const QString kOutputLabel = QStringLiteral("Output Text (Read-Only)");
     inline static const QString kWorkerFailed = QStringLiteral("Error getting going.");
-    // What "Copy" reads for a moment after it has copied.
+    // What "Copy" reads for a moment after it has copied: a ciphertext stays on the clipboard,
+    // a decrypted text is taken off it again after a minute.
+    inline static const QString kCopy = QStringLiteral("Copy");
     inline static const QString kCopied = QStringLiteral("Copied");
+    inline static const QString kCopiedForAMinute = QStringLiteral("Copied for 1 min");
     static constexpr int kCopiedMilliseconds = 1500;
+    static constexpr int kCopiedForAMinuteMilliseconds = 3000;
     // How long the doubtful text of a failed check waits after the caution is closed.
     static constexpr int kDoubtfulTextDelayMilliseconds = 300;
 
@@ -68,6 +72,7 @@ public:
     bool drawsHieroglyphs() const;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -1,9 +1,10 @@
 // Development aid, not part of the product: opens the real window on the files screen in one
 // of a few states, so that each can be looked at (and photographed) as a user sees it.
 //   vextrel_files_gallery NAME
-// NAME: empty list highlight long-folder report progress
+// NAME: empty list highlight long-folder report progress closing
 // "progress" encrypts a batch of four files (2.9 GB) with the product's full streams, to show the
-// wait screen's progress (the inputs are sparse, so they cost no disk space to make).
+// wait screen's progress (the inputs are sparse, so they cost no disk space to make); "closing"
+// is the same batch with the window closed a few seconds in, to show the question it asks.
 // Files are made under the system's temporary folder in "vextrel-gallery"; the pickers are
 // answered with them.
 
@@ -146,10 +147,10 @@ int main(int argc, char* argv[]) {
              screen->findChild<QPushButton*>(QStringLiteral("encryptButton"))->click();
          }},
     };
-    if (name == QLatin1String("progress")) {
+    if (name == QLatin1String("progress") || name == QLatin1String("closing")) {
         options.engine.streamSteps = vextrel::kStreamSteps;
     }
-    states.emplace(QStringLiteral("progress"), [&] {
+    const auto progress = [&] {
         // A short first file, so that a picture taken a little later finds the batch on its
         // second file with most of its bytes still to come.
         const std::pair<const char*, qint64> batch[] = {{"Videos/trailer.mp4", 200'000'000},
@@ -168,6 +169,11 @@ int main(int argc, char* argv[]) {
             field->setText(QStringLiteral("correct horse battery"));
         }
         screen->findChild<QPushButton*>(QStringLiteral("encryptButton"))->click();
+    };
+    states.emplace(QStringLiteral("progress"), progress);
+    states.emplace(QStringLiteral("closing"), [&] {
+        progress();
+        QTimer::singleShot(3000, window.get(), [&] { window->close(); });
     });
     const auto found = states.find(name);
     if (found == states.end()) {

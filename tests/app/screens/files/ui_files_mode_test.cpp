@@ -10,6 +10,7 @@
 #include "screens/screen_fixture.h"
 #include "screens/screen_input.h"
 #include "screens/text/ui_page_text_mode.h"
+#include "shell/session_end.h"
 #include "vextrel/messages.h"
 #include "widgets/labelled_frame.h"
 
@@ -35,6 +36,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
 
 namespace vextrel::test {
 namespace {
@@ -759,9 +765,10 @@ TEST_F(FilesScreen, ARealBatchEncryptsAndDecryptsAndReportsFailuresFirst) {
     EXPECT_EQ(openedB.readAll(), beta);
 }
 
-// The wait screen of a file run has a "Cancel" button that has the keyboard focus. Pressed in
-// the middle of a file, the file already written stays, the one under way is removed, and the
-// report gives a line for it and for every input after it.
+// The wait screen of a file run has a "Cancel" button, reached by Tab: the keyboard does not
+// start on it, so the Enter that started the run, a second one or a key held down cannot end
+// the batch. Pressed in the middle of a file, the file already written stays, the one under way
+// is removed, and the report gives a line for it and for every input after it.
 TEST_F(FilesScreen, CancelMidFileKeepsWhatIsWrittenAndReportsTheRest) {
     const QString first = makeFile(QStringLiteral("in/first.txt"));
     const QString big = makeFile(QStringLiteral("in/big.bin"));
@@ -778,6 +785,15 @@ TEST_F(FilesScreen, CancelMidFileKeepsWhatIsWrittenAndReportsTheRest) {
     auto* cancel = topDialog()->findChild<QPushButton*>(QStringLiteral("waitCancelButton"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    ASSERT_NE(QApplication::focusWidget(), cancel);
+    ASSERT_TRUE(topDialog()->isAncestorOf(QApplication::focusWidget()));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(screen()->isBusy());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), cancel);
     QTest::keyClick(cancel, Qt::Key_Space);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancelling..."));
@@ -793,6 +809,104 @@ TEST_F(FilesScreen, CancelMidFileKeepsWhatIsWrittenAndReportsTheRest) {
     EXPECT_EQ(QDir(sealed).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("first.txt.vextrel")});
 }
+
+// Closing the window during a file run asks first, in the program's own dialog; "Keep
+// running" (where the keyboard starts) closes nothing and the run ends as ever. A run that ends
+// before the answer takes the question away with it.
+TEST_F(FilesScreen, ClosingDuringARunAsksAndKeepRunningClosesNothing) {
+    startHeldEncryptRun(makeFile(QStringLiteral("a.txt")));
+    ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
+
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_->isVisible());
+    ASSERT_EQ(topDialogName(), QStringLiteral("closeDuringRun"));
+    auto* keep = topDialog()->findChild<QPushButton*>(QStringLiteral("keepRunningButton"));
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), keep);
+    auto* text = topDialog()->findChild<QLabel*>(QStringLiteral("closeText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("A file run is still under way.")));
+    EXPECT_FALSE(window_->close()) << "a second close asks no second question";
+    EXPECT_EQ(window_->findChildren<OverlayDialog*>(QStringLiteral("closeDuringRun")).size(), 1);
+
+    QTest::keyClick(keep, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
+    EXPECT_TRUE(screen()->isBusy());
+
+    EXPECT_FALSE(window_->close());
+    ASSERT_EQ(topDialogName(), QStringLiteral("closeDuringRun"));
+    probe_->gate.release();
+    waitForIdle();
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_EQ(topDialogName(), QStringLiteral("resultReport"));
+    EXPECT_TRUE(window_->findChildren<OverlayDialog*>(QStringLiteral("closeDuringRun")).isEmpty());
+    EXPECT_TRUE(window_->isVisible());
+}
+
+// "Stop and close" stops the run as "Cancel" does (the file under way removed, the ones
+// written kept) and then ends the program, without a report; until then the window stays.
+// When the session ends (SIGTERM, or a call from the desktop), nobody is asked.
+TEST_F(FilesScreen, StopAndCloseCancelsAsCancelDoesThenEndsTheProgram) {
+    for (const bool sessionEnd : {false, true}) {
+        SCOPED_TRACE(sessionEnd ? "session end" : "stop and close");
+        exits_.clear();
+        const QString folder = sessionEnd ? QStringLiteral("session") : QStringLiteral("closed");
+        const QString first = makeFile(folder + QStringLiteral("/first.txt"));
+        const QString big = makeFile(folder + QStringLiteral("/big.bin"));
+        QFile::resize(big, 60'000'000);
+        const QString sealed = makeFolder(folder + QStringLiteral("/sealed"));
+        click(button("clearAllButton"));
+        drop({first, big});
+        setFolder(sealed);
+        fillPasswords(QStringLiteral("a good passphrase"), QStringLiteral("a good passphrase"));
+
+        click(button("encryptButton"));
+        const QString unfinished = sealed + QStringLiteral("/.big.bin.vextrel.vextrel-partial");
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(unfinished).size() > 0; }));
+        if (sessionEnd) {
+            window_->endSession();
+        } else {
+            EXPECT_FALSE(window_->close());
+            ASSERT_EQ(topDialogName(), QStringLiteral("closeDuringRun"));
+            click(topDialog()->findChild<QPushButton*>(QStringLiteral("stopAndCloseButton")));
+        }
+        EXPECT_EQ(topDialogName(), QStringLiteral("waitDialog"));
+        auto* cancel = topDialog()->findChild<QPushButton*>(QStringLiteral("waitCancelButton"));
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancelling..."));
+        EXPECT_TRUE(window_->isVisible()) << "the window stays while the run stops";
+        EXPECT_FALSE(window_->close());
+
+        ASSERT_TRUE(waitUntil([&] { return !exits_.empty(); }));
+        EXPECT_EQ(exits_, std::vector<int>{0});
+        EXPECT_EQ(QDir(sealed).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("first.txt.vextrel")});
+        EXPECT_EQ(topDialog(), nullptr) << "no report for a program that is ending";
+        if (sessionEnd) {
+            break;
+        }
+        // The seam ended nothing: a fresh window for the second round.
+        window_.reset();
+        openWindow();
+    }
+}
+
+#ifdef Q_OS_UNIX
+// The desktop's SIGTERM at the end of a session stops the run the same way.
+TEST_F(FilesScreen, SigtermStopsTheRunAndEndsTheProgram) {
+    startHeldEncryptRun(makeFile(QStringLiteral("a.txt")));
+    ASSERT_TRUE(waitUntil([this] { return probe_->callCount() == 1; }));
+    {
+        const SessionEnd sessionEnd(*window_);
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        auto* cancel = topDialog()->findChild<QPushButton*>(QStringLiteral("waitCancelButton"));
+        ASSERT_TRUE(waitUntil([&] { return cancel->text() == QStringLiteral("Cancelling..."); }));
+    }
+    probe_->gate.release();
+    ASSERT_TRUE(waitUntil([&] { return !exits_.empty(); }));
+    EXPECT_EQ(exits_, std::vector<int>{0});
+}
+#endif
 
 // While a run is under way the screen ignores what the busy column says it ignores, but a
 // drop and the eye buttons still work, and the run keeps the list it started with.

@@ -22,6 +22,8 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,7 +75,43 @@ protected:
             clipboard_ = text;
             copiedSensitive_ = sensitive;
         };
+        options.seams.clearClipboard = [this] { clipboard_.reset(); };
+        // Time is the test's: what is asked to run later waits here until the test runs it.
+        options.seams.runLater = [this](std::chrono::milliseconds delay, QObject* context,
+                                        std::function<void()> work) {
+            later_.push_back({delay, context, std::move(work)});
+        };
         return options;
+    }
+
+    struct Later {
+        std::chrono::milliseconds delay;
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
+    // Runs what waits for `delay`, as its timer would once it has passed.
+    void runLater(std::chrono::milliseconds delay) {
+        std::vector<Later> due;
+        for (auto it = later_.begin(); it != later_.end();) {
+            if (it->delay == delay) {
+                due.push_back(std::move(*it));
+                it = later_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (Later& later : due) {
+            if (later.context != nullptr) {
+                later.work();
+            }
+        }
+    }
+
+    // A decryption whose output is `plain`.
+    void decryptTo(const QString& plain) {
+        probe_->answer = answerWith({"success", plain.toStdString()});
+        fill(QStringLiteral("cipher"), QStringLiteral("abcdefgh"), {});
+        run("decryptButton");
     }
 
     QPlainTextEdit* inputEdit() const { return find<QPlainTextEdit>("inputField"); }
@@ -90,6 +128,7 @@ protected:
 
     std::optional<QString> clipboard_;
     bool copiedSensitive_ = false;
+    std::vector<Later> later_;
 };
 
 TEST_F(TextScreen, StartsEmptyWithItsLabelsAndThePasswordsHidden) {
@@ -201,13 +240,17 @@ TEST_F(TextScreen, EitherEyeShowsAndHidesBothFields) {
         EXPECT_EQ(passwordEdit()->echoMode(), QLineEdit::Normal) << eye;
         EXPECT_EQ(checkEdit()->echoMode(), QLineEdit::Normal) << eye;
         EXPECT_EQ(find<QToolButton>("passwordEye")->accessibleName(),
-                  QStringLiteral("Hide passwords"));
+                  QStringLiteral("Hide password"));
+        EXPECT_EQ(find<QToolButton>("passwordCheckEye")->accessibleName(),
+                  QStringLiteral("Hide password check"));
         click(find<QToolButton>(eye));
         EXPECT_TRUE(screen()->obscurePasswords()) << eye;
         EXPECT_EQ(passwordEdit()->echoMode(), QLineEdit::Password) << eye;
         EXPECT_EQ(checkEdit()->echoMode(), QLineEdit::Password) << eye;
+        EXPECT_EQ(find<QToolButton>("passwordEye")->accessibleName(),
+                  QStringLiteral("Show password"));
         EXPECT_EQ(find<QToolButton>("passwordCheckEye")->accessibleName(),
-                  QStringLiteral("Show passwords"));
+                  QStringLiteral("Show password check"));
     }
 }
 
@@ -425,6 +468,21 @@ TEST_F(TextScreen, ADroppedScreenIsLeftAloneWhenItsResultArrives) {
     EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("messageText")), nullptr);
 }
 
+// Closing the window during a text run closes it: nothing is written, so nothing is asked.
+TEST_F(TextScreen, ClosingDuringATextRunAsksNothing) {
+    probe_->hold = true;
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    click(button("encryptButton"));
+    ASSERT_TRUE(screen()->isBusy());
+    // The test's process goes on after this window.
+    const bool quits = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_TRUE(window_->close());
+    QGuiApplication::setQuitOnLastWindowClosed(quits);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(window_->findChildren<OverlayDialog*>(QStringLiteral("closeDuringRun")).isEmpty());
+}
+
 // To assistive technology the toggle is a switch that is checked while it reads "Hieroglyphs
 // on"; its own "toggle" action flips it as a click does, and is refused during a run.
 TEST_F(TextScreen, TheHieroglyphToggleIsACheckableSwitchCheckedWhileOn) {
@@ -532,7 +590,7 @@ TEST_F(TextScreen, PasteReplacesTheWholeInputAndCopyTakesTheWholeOutput) {
     click(button("copyButton"));
     EXPECT_EQ(clipboard_, plain);
     EXPECT_TRUE(copiedSensitive_) << "a decrypted text is kept out of clipboard history";
-    EXPECT_EQ(button("copyButton")->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(button("copyButton")->text(), QStringLiteral("Copied for 1 min"));
     EXPECT_TRUE(waitUntil([this] { return button("copyButton")->text() == "Copy"; }));
 
     click(button("clearOutputButton"));
@@ -540,6 +598,138 @@ TEST_F(TextScreen, PasteReplacesTheWholeInputAndCopyTakesTheWholeOutput) {
     EXPECT_TRUE(outputEdit()->toPlainText().isEmpty());
     click(button("clearInputButton"));
     EXPECT_TRUE(screen()->inputField().isEmpty());
+}
+
+// A decrypted text that "Copy" put on the clipboard is taken off it after a minute and when the
+// program ends (the window goes), but only while the clipboard still holds it: what the user
+// copied since stays. A ciphertext stays on the clipboard.
+TEST_F(TextScreen, ADecryptedTextLeavesTheClipboardAfterAMinuteOrAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool copiedSince;
+        bool programEnds; // else the minute passes
+    };
+    for (const Case c : {Case{"minute", false, false}, Case{"minute, copied since", true, false},
+                         Case{"end", false, true}, Case{"end, copied since", true, true}}) {
+        SCOPED_TRACE(c.name);
+        decryptTo(QStringLiteral("the plain text"));
+        click(button("copyButton"));
+        ASSERT_EQ(clipboard_, QStringLiteral("the plain text"));
+        ASSERT_EQ(later_.size(), 1U);
+        EXPECT_EQ(later_.front().delay, std::chrono::milliseconds(60'000));
+        if (c.copiedSince) {
+            clipboard_ = QStringLiteral("something of the user's");
+        }
+        if (c.programEnds) {
+            window_.reset();
+            later_.clear();
+        } else {
+            runLater(std::chrono::milliseconds(60'000));
+        }
+        EXPECT_EQ(clipboard_, c.copiedSince
+                                  ? std::optional(QStringLiteral("something of the user's"))
+                                  : std::nullopt);
+        if (c.programEnds) {
+            openWindow();
+        }
+    }
+
+    // A second copy has its own minute: the first one's end takes nothing.
+    decryptTo(QStringLiteral("the plain text"));
+    click(button("copyButton"));
+    click(button("copyButton"));
+    ASSERT_EQ(later_.size(), 2U);
+    later_.erase(later_.begin() + 1);
+    runLater(std::chrono::milliseconds(60'000));
+    EXPECT_EQ(clipboard_, QStringLiteral("the plain text"));
+    window_.reset();
+    EXPECT_EQ(clipboard_, std::nullopt) << "taken off at the end all the same";
+    openWindow();
+
+    probe_->answer = answerWith({"success", "Y2lwaGVydGV4dA=="});
+    fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+    run("encryptButton");
+    click(button("copyButton"));
+    EXPECT_EQ(button("copyButton")->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(later_.empty());
+    window_.reset();
+    EXPECT_EQ(clipboard_, QStringLiteral("Y2lwaGVydGV4dA==")) << "a ciphertext stays";
+    openWindow();
+}
+
+// The confirmation changes the text of "Copy", never its width: the buttons beside it stay put.
+TEST_F(TextScreen, CopyKeepsItsWidthWhileItConfirms) {
+    QPushButton* copy = button("copyButton");
+    QPushButton* clearOutput = button("clearOutputButton");
+    const QRect copyBefore = copy->geometry();
+    const QRect clearBefore = clearOutput->geometry();
+    for (const bool decrypted : {true, false}) {
+        if (decrypted) {
+            decryptTo(QStringLiteral("the plain text"));
+        } else {
+            probe_->answer = answerWith({"success", "Y2lwaGVy"});
+            fill(QStringLiteral("text"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+            run("encryptButton");
+        }
+        click(copy);
+        ASSERT_NE(copy->text(), QStringLiteral("Copy"));
+        QApplication::processEvents();
+        EXPECT_EQ(copy->geometry(), copyBefore) << copy->text().toStdString();
+        EXPECT_EQ(clearOutput->geometry(), clearBefore) << copy->text().toStdString();
+        EXPECT_GE(copy->width(), copy->sizeHint().width()) << "the confirmation fits";
+    }
+}
+
+// Behind an open dialog an assistive technology changes neither the input field nor a password
+// field, however it asks; once the dialog is closed it can again.
+TEST_F(TextScreen, BehindADialogNoFieldTakesAnAssistiveEdit) {
+    inputEdit()->setPlainText(QStringLiteral("typed"));
+    passwordEdit()->setText(QStringLiteral("typed"));
+    const auto fieldText = [this](QWidget* field) {
+        return field == inputEdit() ? screen()->inputField() : passwordEdit()->text();
+    };
+    click(button("aboutButton"));
+    ASSERT_EQ(topDialogName(), QStringLiteral("messageDialog"));
+    for (QWidget* field :
+         {static_cast<QWidget*>(inputEdit()), static_cast<QWidget*>(passwordEdit())}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible->editableTextInterface(), nullptr);
+        EXPECT_TRUE(accessible->state().readOnly);
+        accessible->setText(QAccessible::Value, QStringLiteral("set"));
+        accessible->editableTextInterface()->replaceText(0, 5, QStringLiteral("replaced"));
+        accessible->editableTextInterface()->insertText(0, QStringLiteral("pasted "));
+        accessible->editableTextInterface()->deleteText(0, 2);
+        EXPECT_EQ(fieldText(field), QStringLiteral("typed")) << field->objectName().toStdString();
+    }
+    closeTopDialog();
+    for (QWidget* field :
+         {static_cast<QWidget*>(inputEdit()), static_cast<QWidget*>(passwordEdit())}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        EXPECT_FALSE(accessible->state().readOnly);
+        accessible->editableTextInterface()->insertText(5, QStringLiteral(" in"));
+        EXPECT_EQ(fieldText(field), QStringLiteral("typed in"))
+            << field->objectName().toStdString();
+    }
+}
+
+// What an assistive technology writes into the input field goes where a paste of it would: a
+// line of hundreds of thousands of characters to the large-text view, which shows it at once
+// (the editor would first lay it out, for longer than the technology waits for an answer).
+TEST_F(TextScreen, AnAssistiveTechnologysLongLineGoesToTheLargeTextView) {
+    const QString line(400'000, QLatin1Char('Q'));
+    inputEdit()->setPlainText(QStringLiteral("[]"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(inputEdit());
+    accessible->editableTextInterface()->insertText(1, QStringLiteral("short"));
+    EXPECT_EQ(screen()->inputField(), QStringLiteral("[short]"));
+    EXPECT_TRUE(inputEdit()->isVisible());
+    EXPECT_EQ(accessible->textInterface()->text(1, 6), QStringLiteral("short"));
+
+    accessible->editableTextInterface()->replaceText(
+        0, accessible->textInterface()->characterCount(), line);
+    EXPECT_EQ(screen()->inputField(), line);
+    EXPECT_TRUE(largeInputView()->isVisible());
+    EXPECT_FALSE(inputEdit()->isVisible());
+    EXPECT_TRUE(inputEdit()->document()->isEmpty()) << "the editor never laid it out";
 }
 
 // A text too large for the editor (millions of characters, or a ciphertext's one long line)
