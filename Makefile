@@ -36,15 +36,16 @@ shellcheck: deps
 	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run
 
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the engines and vextrel-cli under ThreadSanitizer.
 test: deps format-check include-check shellcheck
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS) $(CTEST_ARGS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 
 # The engines, vextrel-cli and their tests under ThreadSanitizer (not the window: the threads it
-# would check are the engine's). Its own target while its time in CI is measured.
+# would check are the engine's).
 test-tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
