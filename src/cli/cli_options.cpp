@@ -40,7 +40,8 @@ Files: one encrypted file (name + ".vextrel") or one decrypted file per input is
   that fails as a whole prints one line in place of them all: "*Write directory not found,
   nothing done." when the --to folder is missing or not a folder, or a line beginning
   "*Catastrophic failure." when the folder cannot be opened or the run breaks down.
-  Ctrl-C, SIGTERM or SIGHUP (a closed terminal) stop a batch: the file under way is removed,
+  Ctrl-C, SIGTERM or SIGHUP (a closed terminal; on Windows Ctrl-C, Ctrl-Break or a closed
+  console) stop a batch: the file under way is removed,
   the files already written stay, every input not finished gets "*Cancelled, not processed:"
   and the status is 1.
   verify-files decrypts each .vextrel file without writing any of it anywhere, in the time
