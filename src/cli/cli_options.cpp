@@ -41,9 +41,8 @@ Files: one encrypted file (name + ".vextrel") or one decrypted file per input is
   nothing done." when the --to folder is missing or not a folder, or a line beginning
   "*Catastrophic failure." when the folder cannot be opened or the run breaks down.
   Ctrl-C, SIGTERM or SIGHUP (a closed terminal; on Windows Ctrl-C, Ctrl-Break or a closed
-  console) stop a batch: the file under way is removed,
-  the files already written stay, every input not finished gets "*Cancelled, not processed:"
-  and the status is 1.
+  console) stop a batch: the file under way is removed, the files already written stay,
+  every input not finished gets "*Cancelled, not processed:" and the status is 1.
   verify-files decrypts each .vextrel file without writing any of it anywhere, in the time
   and memory a decryption takes, and prints "Verified: " and the path when the file is whole
   and the password right, or else the "*" line a decryption gives. Check a backup and its
