@@ -19,22 +19,30 @@ Encrypts and decrypts text and files with the same formats as the Vextrel Encryp
 what one makes the other opens.
 
 Text: standard input is read as UTF-8 and trimmed of white space at both ends.
-  encrypt-text writes one line of ciphertext. decrypt-text writes the plain text; when the
-  check value does not match (wrong password, or damaged input) it writes a caution to
-  standard error and still writes the text it produced.
+  encrypt-text writes one line of ciphertext. decrypt-text writes the plain text exactly,
+  with no line break after it. A wrong password gives the engine's message ("Some kind of
+  error.") and status 1, and no text. Only a text that deciphers but whose check value does
+  not match (a damaged or altered check) gets a caution on standard error, status 3, and
+  still the text it produced.
   A text may hold at most 15,750,000 bytes (encrypt-text) or 21,001,468 characters of
   ciphertext (decrypt-text), with up to 65,536 bytes of white space around it; reading stops
   at the first byte beyond that. An empty or too long text is refused before the password is
-  asked.
+  asked (an empty or blank one with the engine's message and status 1, a too long one with
+  status 2).
 Files: one encrypted file (name + ".vextrel") or one decrypted file per input is written into
   the folder given with --to. Nothing of yours is ever overwritten or deleted; only the
   program's own unfinished output is removed (after a failure or a stop). A file that fails
-  its check is written as "NAME (failed check).EXT", never under its real name. A "process
-  failed" line ends with the reason, in the system's words. One line per input is
-  printed, in order; a line beginning with "*" reports a failure or a skipped file. A batch
+  its check (usually a wrong password) is written as "NAME (failed check).EXT", never under
+  its real name; on a file of up to a few hundred bytes a wrong password may instead give
+  "*Decrypt process failed, ..." and write nothing. A "process failed" line ends with the
+  reason, in the system's words. One line per input is printed, in order, with its paths as
+  they were given; a line beginning with "*" reports a failure or a skipped file. A batch
   that fails as a whole prints one line in place of them all: "*Write directory not found,
   nothing done." when the --to folder is missing or not a folder, or a line beginning
   "*Catastrophic failure." when the folder cannot be opened or the run breaks down.
+  Ctrl-C, SIGTERM or SIGHUP (a closed terminal; on Windows Ctrl-C, Ctrl-Break or a closed
+  console) stop a batch: the file under way is removed, the files already written stay,
+  every input not finished gets "*Cancelled, not processed:" and the status is 1.
   verify-files decrypts each .vextrel file without writing any of it anywhere, in the time
   and memory a decryption takes, and prints "Verified: " and the path when the file is whole
   and the password right, or else the "*" line a decryption gives. Check a backup and its
@@ -73,14 +81,17 @@ warning is advice only: the run and its exit status are the same. Decryption nev
 
 Exit status:
   0  success (text "success"; no "*" line in a batch; every file verified)
-  1  the engine reported a failure (an empty or blank text among them), a batch has a "*"
-     line that status 4 does not cover, standard output could not be written, or memory
-     ran out
-  2  usage or input error, before any work: an unknown or repeated option, missing --to or
-     files, no password (unreadable password file, no terminal to ask on), a password line
-     too long, a password not valid UTF-8, too short or not confirmed, standard input that
-     cannot be read, is not valid UTF-8 or is longer than a text can be
-  3  a text decryption ended with "fail": its check value did not match
+  1  the engine reported a failure (a wrong password on a text, an empty or blank text
+     among them), a batch has a "*" line that status 4 does not cover (a missing write
+     folder and a stopped batch among them), standard output could not be written, or
+     memory ran out
+  2  a usage error or an input refused before any work: an unknown or repeated option,
+     missing --to or files, no password (unreadable password file, no terminal to ask on),
+     a password line too long, a password not valid UTF-8, too short or not confirmed,
+     standard input that cannot be read, is not valid UTF-8 or is longer than a text can be
+     (an empty or blank text is status 1)
+  3  a text decryption ended with "fail": the text deciphered but its check value did not
+     match (a wrong password gives status 1)
   4  nothing new to write: every "*" line of encrypt-files or decrypt-files is a target that
      was there before the run ("... exists in write directory, will not overwrite PATH"),
      as when a stopped batch is run again; the files the other lines name were written

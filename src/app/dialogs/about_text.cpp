@@ -31,9 +31,13 @@ QString makeAboutText(const QString& appVersion) {
         QStringLiteral("The encryption scheme is the developers' own, built on established "
                        "foundations: two non-repeating streams of cipher data, with a byte "
                        "substitution step on either side of an XOR. It is not designed for "
-                       "speed; it is designed to make every brute-force guess computationally "
-                       "expensive. It has been tested only by its developer and has had no "
-                       "external audit."),
+                       "speed: to test one password guess against an encrypted message, two "
+                       "chains of 250,000 SHA-512 steps must be run from that message's own "
+                       "random seed, about a tenth of a second of one processor core, and the "
+                       "work is no use against another message. Nothing in it is memory-hard, "
+                       "though, so graphics cards run these chains thousands of times faster: "
+                       "a long, unpredictable passphrase is what keeps guessing out. It has been "
+                       "tested only by its developer and has had no external audit."),
         // 5
         QStringLiteral("A forgotten password or passphrase cannot be recovered, so careful users "
                        "are encouraged to experiment with test data first. For convenience, "
@@ -56,7 +60,7 @@ QString makeAboutText(const QString& appVersion) {
                        "check (usually a wrong password) is still written, under a marked name "
                        "beside the real one, such as \"report (failed check).pdf\", so a retry "
                        "with the right password just works. At the end of each run a report "
-                       "lists the successes and the failures, each failure with its reason."),
+                       "lists the failures first, each with its reason, then the successes."),
         // 9
         QStringLiteral("In the list of selected files, one button clears the whole list, and "
                        "clicking a single file removes it from the list."),
