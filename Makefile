@@ -31,9 +31,10 @@ format:
 include-check:
 	@scripts/check-includes
 
-# Every shell script of the build and of the end-to-end tests, with the files they source.
+# Every shell script of the build, of the end-to-end tests and of the package, with the files
+# they source.
 shellcheck: deps
-	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run
+	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run packaging/completion/vextrel-cli
 
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
