@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package clean \
+.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package package-deps clean \
         windows-deps build-windows test-windows package-windows package-windows-app
 
 all: build
@@ -113,9 +113,14 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
-package: build
-	cd build/release && cpack
-	@ls -1 build/release/*.deb
+# The Debian package, build/release/vextrel_VERSION_amd64.deb, checked by lintian (any error or
+# warning fails); it builds only what the package holds.
+PACKAGE_PACKAGES = lintian
+package-deps: deps
+	@VEXTREL_EXTRA_PACKAGES="$(PACKAGE_PACKAGES)" scripts/install-deps
+
+package: package-deps
+	JOBS=$(JOBS) scripts/build-package build/release
 
 clean:
 	rm -rf build
