@@ -45,7 +45,8 @@ if(NOT WIN32)
     endforeach()
     foreach(page vextrel vextrel-cli)
         if(TARGET ${page})
-            install(FILES ${packaging_out}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+            install(FILES ${packaging_out}/man/${page}.1.gz
+                    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
         endif()
     endforeach()
     install(FILES ${packaging_out}/debian/changelog.gz DESTINATION ${vextrel_docdir})
@@ -67,33 +68,14 @@ if(NOT WIN32)
     endif()
 endif()
 
-# The copyright file in Debian's machine-readable form, with the licence texts of LICENSE and
-# assets/fonts/OFL.txt taken in as they stand, indented as the form wants (a blank line is " .").
-function(vextrel_licence_paragraph file variable)
-    file(READ ${file} text)
-    string(STRIP "${text}" text)
-    string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
-    string(REPLACE "\n" "\n " text " ${text}")
-    string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
-    string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
-    set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-vextrel_licence_paragraph(${PROJECT_SOURCE_DIR}/LICENSE MIT_TEXT)
-vextrel_licence_paragraph(${PROJECT_SOURCE_DIR}/assets/fonts/OFL.txt OFL_TEXT)
-# A static vextrel-cli carries the C library and the C++ run-time too, and names their licences.
-set(STATIC_RUNTIME_LICENSES "")
-set(STATIC_RUNTIME_COMMENT "")
-set(STATIC_RUNTIME_TEXT "")
-if(vextrel_cli_static)
-    set(STATIC_RUNTIME_LICENSES " and LGPL-2.1+ and GPL-3+ with GCC-exception-3.1 exception")
-    string(CONCAT STATIC_RUNTIME_COMMENT "\n vextrel-cli is a static program: it carries the GNU C"
-           " Library (LGPL-2.1+) and GCC's C++\n run-time (GPL-3+ with the GCC Runtime Library"
-           " Exception 3.1), below.")
-    file(READ packaging/debian/copyright-static-runtime.in STATIC_RUNTIME_TEXT)
+if(WIN32)
+    # Windows has no copyright file to look for: the licence texts as they are.
+    install(FILES LICENSE THIRD-PARTY.md assets/fonts/OFL.txt DESTINATION ${vextrel_docdir})
+else()
+    include(cmake/Copyright.cmake)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/debian/copyright THIRD-PARTY.md
+            DESTINATION ${vextrel_docdir})
 endif()
-configure_file(packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/packaging/debian/copyright @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/debian/copyright THIRD-PARTY.md
-        DESTINATION ${vextrel_docdir})
 
 # Built by `make package` with the programs before CPack takes the installed tree.
 add_custom_target(vextrel_install_files ALL DEPENDS ${vextrel_generated_files})
