@@ -34,13 +34,16 @@ offered() {
 
 # The usage lines, each command's continuation joined to it.
 usage=$(printf '%s\n' "$help" | sed -n '/^Usage:/,/^$/p' |
-  awk '/^  vextrel-cli / { if (line) print line; line = $0; next } /^   / { line = line $0 } END { print line }')
+  awk '/^  vextrel-cli / { if (line) print line; line = $0; next }
+       /^   / { line = line $0 }
+       END { print line }')
 commands=$(printf '%s\n' "$usage" | sed -n 's/^  vextrel-cli \([a-z][a-z]*-[a-z][a-z]*\) .*/\1/p')
 [ -n "$commands" ] || fail "found no commands in $cli --help"
 
 expected=$(printf '%s\n' "$commands" --help --version | sort)
-[ "$(offered "vextrel-cli ")" = "$expected" ] ||
-  fail "at the first word: offered $(offered "vextrel-cli " | xargs), expected $(xargs <<<"$expected")"
+got=$(offered "vextrel-cli ")
+[ "$got" = "$expected" ] ||
+  fail "at the first word: offered $(xargs <<<"$got"), expected $(xargs <<<"$expected")"
 
 for command in $commands; do
   line=$(grep -E "^  vextrel-cli $command " <<<"$usage")

@@ -41,4 +41,5 @@ done
 while read -r tag; do
   grep -qxF -- "$tag" <<<"$options" || fail "$page describes $tag, which $cli --help does not list"
 done < <(grep -E '^--' <<<"$tags")
-echo "man page: $(wc -w <<<"$commands") commands, $(wc -w <<<"$options") options, $(wc -w <<<"$statuses") exit statuses"
+echo "man page: $(wc -w <<<"$commands") commands, $(wc -w <<<"$options") options," \
+  "$(wc -w <<<"$statuses") exit statuses"
