@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package package-deps clean \
+.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package package-deps package-reproducible clean \
         windows-deps build-windows test-windows package-windows package-windows-app
 
 all: build
@@ -121,6 +121,10 @@ package-deps: deps
 
 package: package-deps
 	JOBS=$(JOBS) scripts/build-package build/release
+
+# Builds the package twice, in two fresh build folders, and compares the bytes.
+package-reproducible: package-deps
+	JOBS=$(JOBS) scripts/check-reproducible-package
 
 clean:
 	rm -rf build
