@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package clean \
+.PHONY: all deps build run test test-asan test-tsan format format-check include-check shellcheck bench fuzz fuzz-coverage install package package-deps package-reproducible clean \
         windows-deps build-windows test-windows package-windows package-windows-app
 
 all: build
@@ -31,9 +31,10 @@ format:
 include-check:
 	@scripts/check-includes
 
-# Every shell script of the build and of the end-to-end tests, with the files they source.
+# Every shell script of the build, of the end-to-end tests and of the package, with the files
+# they source.
 shellcheck: deps
-	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run
+	shellcheck -x scripts/* tests/e2e/*.sh tests/cli/*.sh .ci/run packaging/completion/vextrel-cli
 
 # The optimised build with warnings as errors, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the engines and vextrel-cli under ThreadSanitizer.
@@ -113,9 +114,18 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
-package: build
-	cd build/release && cpack
-	@ls -1 build/release/*.deb
+# The Debian package, build/release/vextrel_VERSION_amd64.deb, checked by lintian (any error or
+# warning fails); it builds only what the package holds.
+PACKAGE_PACKAGES = lintian
+package-deps: deps
+	@VEXTREL_EXTRA_PACKAGES="$(PACKAGE_PACKAGES)" scripts/install-deps
+
+package: package-deps
+	JOBS=$(JOBS) scripts/build-package build/release
+
+# Builds the package twice, in two fresh build folders, and compares the bytes.
+package-reproducible: package-deps
+	JOBS=$(JOBS) scripts/check-reproducible-package
 
 clean:
 	rm -rf build
