@@ -46,7 +46,7 @@ test: deps format-check include-check shellcheck
 	$(MAKE) --no-print-directory test-tsan
 
 # The engines, vextrel-cli and their tests under ThreadSanitizer (not the window: the threads it
-# would check are the engine's).
+# would check are the engine's), with no suppressions: a race is mended, never hidden.
 test-tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
