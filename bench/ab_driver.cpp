@@ -28,7 +28,6 @@ int usage() {
 bool turnOff(vextrel::Tuning& t, std::string_view name) {
     const std::map<std::string_view, bool vextrel::Tuning::*> switches = {
         {"chain-trades", &vextrel::Tuning::chainTrades},
-        {"paired-kernel", &vextrel::Tuning::pairedKernel},
         {"partner-linger", &vextrel::Tuning::partnerLinger},
         {"stream-stores", &vextrel::Tuning::streamStores},
         {"huge-pages", &vextrel::Tuning::hugePages},

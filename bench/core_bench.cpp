@@ -100,27 +100,6 @@ BENCHMARK(chainIntoReusedBuffer)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Both kinds of stream of one generation on one thread, where the processor allows it; the
-// goal is to stay close to one reference chain.
-void chainPairIntoReusedBuffers(benchmark::State& state) {
-    if (!chainPairAvailable()) {
-        state.SkipWithError("this processor derives the two chains on two threads");
-        return;
-    }
-    std::array<std::uint8_t, 64> startA{}, startB{}, key{};
-    startB.fill(0x01);
-    key.fill(0x42);
-    std::vector<std::uint8_t> outA(kStreamLength), outB(kStreamLength);
-    for (auto _ : state) {
-        deriveReversedChainPair(startA, startB, key, kStreamSteps, outA.data(), outB.data());
-        benchmark::DoNotOptimize(outA.data());
-        benchmark::DoNotOptimize(outB.data());
-    }
-}
-BENCHMARK(chainPairIntoReusedBuffers)
-    ->Name("gearbox/chain_pair_into_reused_buffers")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 } // namespace
 } // namespace vextrel
 

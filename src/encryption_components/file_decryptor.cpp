@@ -151,8 +151,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     // Every cipher position is a byte of the file after its seed field.
     const std::function<void()> stopCheck = [this] { throwIfStopped(); };
     StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, options_.streamSteps,
-                              options_.chainKernel, fileLength - kSeedFieldSize, nullptr,
-                              &stopCheck);
+                              fileLength - kSeedFieldSize, nullptr, &stopCheck);
 
     throwIfStopped();
     OutputStream& output = openOutput();

@@ -152,8 +152,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     const ChainSideWork checkMeanwhile = [&early] { return early.step(); };
     const std::function<void()> stopCheck = [this] { throwIfStopped(); };
     StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
-                              options_.chainKernel, kLeadInMaxSize + plainLength, &checkMeanwhile,
-                              &stopCheck);
+                              kLeadInMaxSize + plainLength, &checkMeanwhile, &stopCheck);
     SecureBytes chunk = early.firstChunk();
     streams.setPositionsNeeded(leadIn.size() + plainLength);
 

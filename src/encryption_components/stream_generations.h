@@ -18,9 +18,8 @@ namespace vextrel {
 // generation p / U of both streams at byte 32 + p % U; generation g + 1 of each stream is
 // derived from the first 32 bytes of its generation g.
 //
-// The chains are the floor of a file's cost. Both kinds of a generation are derived together
-// with the chain kernel this processor runs fastest (two threads, or both chains in one vector
-// register, which leaves the other core to the cipher pass, the check chain and the disk).
+// The chains are the floor of a file's cost. Both kinds of a generation are derived together,
+// on two threads.
 // Generation 0 is derived while nothing else runs; generation g + 1 in the background while
 // generation g is in use. Only generations that cipher positions below positionsNeeded() fall
 // into are derived, and a file that ends inside generation 0 keeps only the stream bytes its
@@ -35,7 +34,6 @@ public:
     // throw to stop it: a stop request is seen during the derivation too.
     StreamGenerations(std::span<const std::uint8_t> passwordHash, std::string_view messageSeed,
                       Direction direction, std::size_t steps,
-                      ChainKernel kernel = ChainKernel::measured,
                       std::uint64_t positionsBound = kUnboundedPositions,
                       const ChainSideWork* sideWork = nullptr,
                       const std::function<void()>* stopCheck = nullptr);
@@ -88,7 +86,6 @@ private:
 
     SecureBytes passwordHash_;
     std::size_t steps_;
-    ChainKernel kernel_;
     std::uint64_t usable_;
     WorkingTables tables_;
     Generation current_;

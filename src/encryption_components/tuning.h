@@ -11,9 +11,6 @@ namespace vextrel {
 struct Tuning {
     // The two chains of a message trade threads when one core runs slower.
     bool chainTrades = true;
-    // The paired vector kernel (both chains in one register), chosen by measuring it against
-    // two threads in each process; off, the chains always run on two threads.
-    bool pairedKernel = true;
     // A partner thread that has finished stays ready for the next work for a few milliseconds.
     bool partnerLinger = true;
     // Streams are written with non-temporal stores.

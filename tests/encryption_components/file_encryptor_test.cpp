@@ -195,35 +195,6 @@ TEST_F(FileEncryptor, SixteenMillionBytesUseASecondGenerationOfBothStreams) {
     EXPECT_TRUE(readFile(back) == plain);
 }
 
-// Generations come from two threads or from one thread carrying both kinds, whichever the
-// processor runs faster: both give the format's bytes, and each reads the other's. (Where the
-// processor cannot pair chains, both engines run on two threads.)
-TEST_F(FileEncryptor, GenerationsDerivedPerKindOrPairedGiveTheSameFormat) {
-    const fs::path input = makeInput("plain.bin", 700'000); // about eleven generations
-    const SecureBytes hash = hashOf("correct horse");
-    FileEngineOptions perKind = quickOptions();
-    perKind.chainKernel = ChainKernel::twoThreads;
-    FileEngineOptions pairedKind = quickOptions();
-    pairedKind.chainKernel = ChainKernel::paired;
-    const FileEngine separate(perKind);
-    const FileEngine paired(pairedKind);
-
-    const fs::path target = out() / "plain.bin.vextrel";
-    ASSERT_EQ(separate.chunkEncryptor(hash.span(), input, target), encryptedLine(input, target));
-    const DecodedFile d = decodeFile(readFile(target), hash.span(), kShortSteps);
-    EXPECT_TRUE(d.recipe.body == readFile(input));
-
-    const fs::path back = out() / "back.bin";
-    EXPECT_EQ(paired.chunkDecryptor(hash.span(), target, back), decryptedLine(back));
-    EXPECT_TRUE(readFile(back) == readFile(input));
-
-    const fs::path again = out() / "again.bin.vextrel";
-    const fs::path backAgain = out() / "back-again.bin";
-    ASSERT_EQ(paired.chunkEncryptor(hash.span(), input, again), encryptedLine(input, again));
-    EXPECT_EQ(separate.chunkDecryptor(hash.span(), again, backAgain), decryptedLine(backAgain));
-    EXPECT_TRUE(readFile(backAgain) == readFile(input));
-}
-
 TEST_F(FileEncryptor, TheSameInputTwiceGivesDifferentFiles) {
     const fs::path input = makeInput("same.txt", 500);
     const SecureBytes hash = hashOf("correct horse");

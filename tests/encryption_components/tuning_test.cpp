@@ -77,7 +77,6 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                          ::testing::Values(Switch{"chain_trades", &Tuning::chainTrades},
-                                           Switch{"paired_kernel", &Tuning::pairedKernel},
                                            Switch{"partner_linger", &Tuning::partnerLinger},
                                            Switch{"stream_stores", &Tuning::streamStores},
                                            Switch{"huge_pages", &Tuning::hugePages},
