@@ -36,7 +36,6 @@ bool turnOff(vextrel::Tuning& t, std::string_view name) {
         {"writeback-kicks", &vextrel::Tuning::writebackKicks},
         {"read-ahead", &vextrel::Tuning::readAhead},
         {"text-body-thread", &vextrel::Tuning::textBodyThread},
-        {"vector-cipher-runs", &vextrel::Tuning::vectorCipherRuns},
     };
     const auto found = switches.find(name);
     if (found == switches.end()) {

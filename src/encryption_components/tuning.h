@@ -27,8 +27,6 @@ struct Tuning {
     bool readAhead = true;
     // A long text's cipher pass and base64 run on two threads.
     bool textBodyThread = true;
-    // Cipher runs of 256 bytes and more use AVX-512 VBMI byte permutes where available.
-    bool vectorCipherRuns = true;
 };
 
 // The switches in force: all on unless a benchmark driver set them.

@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                                            Switch{"flush_on_partner", &Tuning::flushOnPartner},
                                            Switch{"writeback_kicks", &Tuning::writebackKicks},
                                            Switch{"read_ahead", &Tuning::readAhead},
-                                           Switch{"text_body_thread", &Tuning::textBodyThread},
-                                           Switch{"vector_cipher_runs", &Tuning::vectorCipherRuns}),
+                                           Switch{"text_body_thread", &Tuning::textBodyThread}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
