@@ -25,11 +25,6 @@
 #include <functional>
 #include <stdexcept>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VEXTREL_STREAM_STORES 1
-#endif
-
 namespace vextrel {
 namespace {
 
@@ -58,27 +53,6 @@ void storeBigEndian(std::uint64_t v, std::uint8_t* out) {
 
 // Writes the digest held in the state words, byte-reversed, to out: word 7 first, each word
 // least significant byte first.
-#if VEXTREL_STREAM_STORES
-// A stream is written once and read only after the whole chain is done, so on x86-64 (where
-// a word in memory is little-endian) non-temporal stores skip fetching each line into the
-// cache before it is overwritten; that fetch costs about a tenth of a chain's time.
-void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
-    if (!tuning().streamStores) {
-        for (int w = 7; w >= 0; --w) {
-            const auto word = static_cast<long long>(h[w]);
-            std::memcpy(out + 8 * (7 - w), &word, sizeof word);
-        }
-        return;
-    }
-    for (int w = 7; w >= 0; --w) {
-        _mm_stream_si64(reinterpret_cast<long long*>(out + 8 * (7 - w)),
-                        static_cast<long long>(h[w]));
-    }
-}
-void finishStores() {
-    _mm_sfence();
-}
-#else
 void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
     for (int w = 7; w >= 0; --w) {
         std::uint64_t v = h[w];
@@ -88,8 +62,6 @@ void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
         }
     }
 }
-void finishStores() {}
-#endif
 
 void storeReversedBytes(const std::uint8_t* digest, std::uint8_t* out) {
     for (std::size_t k = 0; k < kDigestSize; ++k) {
@@ -144,7 +116,6 @@ void scalarSteps(std::uint8_t* digest, const std::uint8_t* key, const StepRange&
             (*progress)(i);
         }
     }
-    finishStores();
     std::memcpy(digest, blocks.bytes.data(), kDigestSize);
 }
 

@@ -13,8 +13,6 @@ struct Tuning {
     bool chainTrades = true;
     // A partner thread that has finished stays ready for the next work for a few milliseconds.
     bool partnerLinger = true;
-    // Streams are written with non-temporal stores.
-    bool streamStores = true;
     // Large buffers get whole huge pages of their own.
     bool hugePages = true;
     // A chunk's pass in the last generation runs on two threads, the check beside the cipher.
