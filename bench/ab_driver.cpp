@@ -28,7 +28,6 @@ int usage() {
 bool turnOff(vextrel::Tuning& t, std::string_view name) {
     const std::map<std::string_view, bool vextrel::Tuning::*> switches = {
         {"chain-trades", &vextrel::Tuning::chainTrades},
-        {"partner-linger", &vextrel::Tuning::partnerLinger},
         {"huge-pages", &vextrel::Tuning::hugePages},
         {"pass-beside-check", &vextrel::Tuning::passBesideCheck},
         {"flush-on-partner", &vextrel::Tuning::flushOnPartner},

@@ -337,7 +337,7 @@ private:
             return false;
         }
         const auto answered = [this] { return trade_.load(std::memory_order_acquire) != asked; };
-        if (!spinThenSleep(answered, kTradeWait, WhileSpinning::pause, [] { return false; })) {
+        if (!spinThenSleep(answered, kTradeWait, [] { return false; })) {
             expected = asked;
             if (trade_.compare_exchange_strong(expected, open, std::memory_order_acq_rel)) {
                 return false;

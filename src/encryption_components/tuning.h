@@ -11,8 +11,6 @@ namespace vextrel {
 struct Tuning {
     // The two chains of a message trade threads when one core runs slower.
     bool chainTrades = true;
-    // A partner thread that has finished stays ready for the next work for a few milliseconds.
-    bool partnerLinger = true;
     // Large buffers get whole huge pages of their own.
     bool hugePages = true;
     // A chunk's pass in the last generation runs on two threads, the check beside the cipher.

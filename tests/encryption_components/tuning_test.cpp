@@ -77,7 +77,6 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                          ::testing::Values(Switch{"chain_trades", &Tuning::chainTrades},
-                                           Switch{"partner_linger", &Tuning::partnerLinger},
                                            Switch{"huge_pages", &Tuning::hugePages},
                                            Switch{"pass_beside_check", &Tuning::passBesideCheck},
                                            Switch{"flush_on_partner", &Tuning::flushOnPartner},
