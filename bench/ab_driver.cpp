@@ -33,7 +33,6 @@ bool turnOff(vextrel::Tuning& t, std::string_view name) {
         {"flush-on-partner", &vextrel::Tuning::flushOnPartner},
         {"writeback-kicks", &vextrel::Tuning::writebackKicks},
         {"read-ahead", &vextrel::Tuning::readAhead},
-        {"text-body-thread", &vextrel::Tuning::textBodyThread},
     };
     const auto found = switches.find(name);
     if (found == switches.end()) {

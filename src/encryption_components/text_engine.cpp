@@ -224,7 +224,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     if (bodyLength < kTextMinBodyPieceLength || bodyLength > kTextMaxBodyPieceLength) {
         return message(kBodyLengthError);
     }
-    std::optional<SecureBytes> decoded = decodeTextBodyPiece(rest.substr(headerEnd));
+    std::optional<SecureBytes> decoded = decodeBase64(rest.substr(headerEnd));
     if (!decoded) {
         return message(kBodyPieceError);
     }

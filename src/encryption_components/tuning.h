@@ -21,8 +21,6 @@ struct Tuning {
     bool writebackKicks = true;
     // The next chunk of a file is read on another thread while this one is enciphered.
     bool readAhead = true;
-    // A long text's cipher pass and base64 run on two threads.
-    bool textBodyThread = true;
 };
 
 // The switches in force: all on unless a benchmark driver set them.

@@ -398,7 +398,7 @@ TEST_F(TextEngineTest, ReadsTheFormatAsDocumented) {
     std::string c = forge(kSeed, cut, "");
     EXPECT_TRUE(same(decrypt(engine_, c), one(kSomeKindOfError)));
 
-    // A body long enough to be deciphered and checked on two threads.
+    // A body of several slices of the pass.
     constexpr std::size_t longSteps = 40'000;
     const std::string longText = mixedText(2'000'003);
     EXPECT_TRUE(same(decrypt(TextEngine(longSteps), forge(kSeed, leadIn(9), longText, longSteps)),

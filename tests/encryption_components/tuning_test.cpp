@@ -63,7 +63,7 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
     EXPECT_EQ(FileEngine(options).chunkDecryptor(hash.span(), sealed, back), decryptedLine(back));
     EXPECT_TRUE(readFile(back) == readFile(plain));
 
-    // A text long enough for the pass on two threads.
+    // A text of more than one slice of the pass.
     const std::string text(1'600'000, 'q');
     TextArguments encrypt{hashOf("correct horse"), text};
     const TextResult cipher = TextEngine().textEncryptor(encrypt);
@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                                            Switch{"pass_beside_check", &Tuning::passBesideCheck},
                                            Switch{"flush_on_partner", &Tuning::flushOnPartner},
                                            Switch{"writeback_kicks", &Tuning::writebackKicks},
-                                           Switch{"read_ahead", &Tuning::readAhead},
-                                           Switch{"text_body_thread", &Tuning::textBodyThread}),
+                                           Switch{"read_ahead", &Tuning::readAhead}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
