@@ -32,7 +32,6 @@ bool turnOff(vextrel::Tuning& t, std::string_view name) {
         {"pass-beside-check", &vextrel::Tuning::passBesideCheck},
         {"flush-on-partner", &vextrel::Tuning::flushOnPartner},
         {"writeback-kicks", &vextrel::Tuning::writebackKicks},
-        {"read-ahead", &vextrel::Tuning::readAhead},
     };
     const auto found = switches.find(name);
     if (found == switches.end()) {

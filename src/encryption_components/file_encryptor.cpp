@@ -36,9 +36,6 @@ public:
                 return false;
             }
             if (!taken_) {
-                if (!reader_.ready()) {
-                    return false;
-                }
                 chunk_ = reader_.next();
                 taken_ = true;
             }

@@ -19,8 +19,6 @@ struct Tuning {
     bool flushOnPartner = true;
     // Written bytes are handed to the device every 256 kB, and waited for every 8 MiB.
     bool writebackKicks = true;
-    // The next chunk of a file is read on another thread while this one is enciphered.
-    bool readAhead = true;
 };
 
 // The switches in force: all on unless a benchmark driver set them.

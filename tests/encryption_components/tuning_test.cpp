@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                                            Switch{"huge_pages", &Tuning::hugePages},
                                            Switch{"pass_beside_check", &Tuning::passBesideCheck},
                                            Switch{"flush_on_partner", &Tuning::flushOnPartner},
-                                           Switch{"writeback_kicks", &Tuning::writebackKicks},
-                                           Switch{"read_ahead", &Tuning::readAhead}),
+                                           Switch{"writeback_kicks", &Tuning::writebackKicks}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
