@@ -133,32 +133,6 @@ void StreamGenerations::encipher(std::uint8_t* bytes, std::size_t count, std::ui
     }
 }
 
-bool StreamGenerations::lastGeneration() const noexcept {
-    return positionsNeeded_ <= (currentIndex_ + 1) * usable_;
-}
-
-bool StreamGenerations::within(std::uint64_t position, std::size_t count) const noexcept {
-    if (position / usable_ != currentIndex_) {
-        return false;
-    }
-    const std::uint64_t at = kRenewalSeedSize + position % usable_;
-    return count <= usable_ - position % usable_ && at + count <= current_.xorStream.size();
-}
-
-void StreamGenerations::encipherWithin(std::uint8_t* bytes, std::size_t count,
-                                       std::uint64_t position) const noexcept {
-    const std::size_t at = kRenewalSeedSize + static_cast<std::size_t>(position % usable_);
-    Gearbox::encipherRun(bytes, bytes, count, current_.selectorStream.data() + at,
-                         current_.xorStream.data() + at, tables_);
-}
-
-void StreamGenerations::decipherWithin(std::uint8_t* bytes, std::size_t count,
-                                       std::uint64_t position) const noexcept {
-    const std::size_t at = kRenewalSeedSize + static_cast<std::size_t>(position % usable_);
-    Gearbox::decipherRun(bytes, bytes, count, current_.selectorStream.data() + at,
-                         current_.xorStream.data() + at, tables_);
-}
-
 void StreamGenerations::decipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position) {
     while (count > 0) {
         const Window w = at(position);

@@ -62,18 +62,6 @@ public:
     void encipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position);
     void decipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position);
 
-    // Whether every position the file needs lies in the generation in use: then nothing is
-    // derived in the background, and the within() calls below cover the rest of the file.
-    bool lastGeneration() const noexcept;
-    // Whether positions [position, position + count) all lie in the generation in use.
-    bool within(std::uint64_t position, std::size_t count) const noexcept;
-    // As encipher and decipher, for positions all within the generation in use (see within),
-    // without moving on: several threads may call these at once on separate bytes.
-    void encipherWithin(std::uint8_t* bytes, std::size_t count,
-                        std::uint64_t position) const noexcept;
-    void decipherWithin(std::uint8_t* bytes, std::size_t count,
-                        std::uint64_t position) const noexcept;
-
 private:
     struct Generation {
         SecureBytes xorStream;

@@ -49,8 +49,8 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
               decryptedLine(out() / "modelled.bin"));
     EXPECT_TRUE(readFile(out() / "modelled.bin") == r.body);
 
-    // A file over several chunks and stream generations, and past the size the pass takes on
-    // two threads, comes back as it was, and the model reads what the engine wrote.
+    // A file over several chunks and stream generations comes back as it was, and the model
+    // reads what the engine wrote.
     FileEngineOptions options = quickOptions();
     options.chunkSize = 700'000;
     const fs::path plain = makeInput("plain.bin", 1'500'000);
@@ -78,7 +78,6 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
 INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                          ::testing::Values(Switch{"chain_trades", &Tuning::chainTrades},
                                            Switch{"huge_pages", &Tuning::hugePages},
-                                           Switch{"pass_beside_check", &Tuning::passBesideCheck},
                                            Switch{"flush_on_partner", &Tuning::flushOnPartner},
                                            Switch{"writeback_kicks", &Tuning::writebackKicks}),
                          [](const auto& p) { return std::string(p.param.name); });
