@@ -29,7 +29,6 @@ bool turnOff(vextrel::Tuning& t, std::string_view name) {
     const std::map<std::string_view, bool vextrel::Tuning::*> switches = {
         {"chain-trades", &vextrel::Tuning::chainTrades},
         {"huge-pages", &vextrel::Tuning::hugePages},
-        {"flush-on-partner", &vextrel::Tuning::flushOnPartner},
         {"writeback-kicks", &vextrel::Tuning::writebackKicks},
     };
     const auto found = switches.find(name);

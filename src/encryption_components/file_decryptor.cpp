@@ -29,7 +29,7 @@ constexpr const char* kShorterThanItsHeader =
 // Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
 // their buffers are given up, as in a decryption.
 OutputStream& discardingOutput() {
-    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}, {}};
+    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}};
     return nowhere;
 }
 
@@ -243,9 +243,6 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
         i = 0;
     }
     writer.drain();
-    if (output.lastWritten) {
-        output.lastWritten();
-    }
     input.checkUnchanged();
     CheckValue computed = chain.finish();
     const bool passed = Gearbox::bytesEqual(computed, stored);

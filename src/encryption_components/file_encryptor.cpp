@@ -201,9 +201,6 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     writer.drain();
     output.write(checkValue);
     secureWipe(checkValue.data(), checkValue.size());
-    if (output.lastWritten) {
-        output.lastWritten();
-    }
 }
 
 } // namespace vextrel

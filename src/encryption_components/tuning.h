@@ -13,8 +13,6 @@ struct Tuning {
     bool chainTrades = true;
     // Large buffers get whole huge pages of their own.
     bool hugePages = true;
-    // The flush to the device starts on a partner thread once the last byte is written.
-    bool flushOnPartner = true;
     // Written bytes are handed to the device every 256 kB, and waited for every 8 MiB.
     bool writebackKicks = true;
 };

@@ -78,7 +78,6 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
 INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                          ::testing::Values(Switch{"chain_trades", &Tuning::chainTrades},
                                            Switch{"huge_pages", &Tuning::hugePages},
-                                           Switch{"flush_on_partner", &Tuning::flushOnPartner},
                                            Switch{"writeback_kicks", &Tuning::writebackKicks}),
                          [](const auto& p) { return std::string(p.param.name); });
 
