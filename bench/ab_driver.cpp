@@ -28,16 +28,8 @@ int usage() {
 bool turnOff(vextrel::Tuning& t, std::string_view name) {
     const std::map<std::string_view, bool vextrel::Tuning::*> switches = {
         {"chain-trades", &vextrel::Tuning::chainTrades},
-        {"paired-kernel", &vextrel::Tuning::pairedKernel},
-        {"partner-linger", &vextrel::Tuning::partnerLinger},
-        {"stream-stores", &vextrel::Tuning::streamStores},
         {"huge-pages", &vextrel::Tuning::hugePages},
-        {"pass-beside-check", &vextrel::Tuning::passBesideCheck},
-        {"flush-on-partner", &vextrel::Tuning::flushOnPartner},
         {"writeback-kicks", &vextrel::Tuning::writebackKicks},
-        {"read-ahead", &vextrel::Tuning::readAhead},
-        {"text-body-thread", &vextrel::Tuning::textBodyThread},
-        {"vector-cipher-runs", &vextrel::Tuning::vectorCipherRuns},
     };
     const auto found = switches.find(name);
     if (found == switches.end()) {

@@ -3,9 +3,6 @@
 // minutes apart on the same cores do not.
 #include <benchmark/benchmark.h>
 
-#include "chain_kernel_name.h"
-#include "vextrel/sha512_chain.h"
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,9 +63,8 @@ private:
 
 } // namespace
 
-// The processor, and the chain kernel the engines chose on it by measurement: which kernel
-// is faster differs between processors, so every run says which one its figures come from.
-void printKernelChoice() {
+// The processor: every run says which one its figures come from.
+void printProcessor() {
     std::string model = "unknown processor";
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
@@ -77,17 +73,7 @@ void printKernelChoice() {
             break;
         }
     }
-    const vextrel::ChainKernelChoice& choice = vextrel::measuredChainKernel();
-    std::printf("processor: %s\n", model.c_str());
-    if (vextrel::chainPairAvailable()) {
-        std::printf("chain kernels, %zu steps of both chains: two threads %.0f us, paired vector "
-                    "%.0f us; chosen: %s\n\n",
-                    choice.steps, choice.twoThreadsMicroseconds, choice.pairedMicroseconds,
-                    vextrel::chainKernelName(choice.kernel));
-    } else {
-        std::printf("chain kernels: no paired vector kernel on this processor; chosen: %s\n\n",
-                    vextrel::chainKernelName(choice.kernel));
-    }
+    std::printf("processor: %s\n\n", model.c_str());
     std::fflush(stdout);
 }
 
@@ -96,7 +82,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    printKernelChoice();
+    printProcessor();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -56,19 +56,13 @@ void byteTransform(benchmark::State& state) {
     const SecureBytes x = g.makeInitialCipherXorData(hash.span(), seed);
     std::vector<std::uint8_t> buffer(kStreamLength, 0x61);
     const bool forward = state.range(0) == 0;
-    // bytewise: runs too short for the vector kernel, so the byte-at-a-time loop it replaces
-    // is timed beside it.
-    const std::size_t run = state.range(1) == 0 ? buffer.size() : 255;
     for (auto _ : state) {
-        for (std::size_t at = 0; at < buffer.size(); at += run) {
-            const std::size_t n = std::min(run, buffer.size() - at);
-            if (forward) {
-                Gearbox::encipherRun(buffer.data() + at, buffer.data() + at, n,
-                                     sel.selectorStream.data() + at, x.data() + at, sel.tables);
-            } else {
-                Gearbox::decipherRun(buffer.data() + at, buffer.data() + at, n,
-                                     sel.selectorStream.data() + at, x.data() + at, sel.tables);
-            }
+        if (forward) {
+            Gearbox::encipherRun(buffer.data(), buffer.data(), buffer.size(),
+                                 sel.selectorStream.data(), x.data(), sel.tables);
+        } else {
+            Gearbox::decipherRun(buffer.data(), buffer.data(), buffer.size(),
+                                 sel.selectorStream.data(), x.data(), sel.tables);
         }
         benchmark::ClobberMemory();
     }
@@ -76,8 +70,9 @@ void byteTransform(benchmark::State& state) {
 }
 BENCHMARK(byteTransform)
     ->Name("gearbox/transform_16MB")
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"decipher", "bytewise"})
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("decipher")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -100,27 +95,6 @@ BENCHMARK(chainIntoReusedBuffer)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Both kinds of stream of one generation on one thread, where the processor allows it; the
-// goal is to stay close to one reference chain.
-void chainPairIntoReusedBuffers(benchmark::State& state) {
-    if (!chainPairAvailable()) {
-        state.SkipWithError("this processor derives the two chains on two threads");
-        return;
-    }
-    std::array<std::uint8_t, 64> startA{}, startB{}, key{};
-    startB.fill(0x01);
-    key.fill(0x42);
-    std::vector<std::uint8_t> outA(kStreamLength), outB(kStreamLength);
-    for (auto _ : state) {
-        deriveReversedChainPair(startA, startB, key, kStreamSteps, outA.data(), outB.data());
-        benchmark::DoNotOptimize(outA.data());
-        benchmark::DoNotOptimize(outB.data());
-    }
-}
-BENCHMARK(chainPairIntoReusedBuffers)
-    ->Name("gearbox/chain_pair_into_reused_buffers")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 } // namespace
 } // namespace vextrel
 

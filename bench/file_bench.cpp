@@ -1,11 +1,9 @@
 // Whole-file figures of the file engine, each also given as a ratio to one reference chain
 // (250,000 bare SHA-512 steps) measured in the same process just before. The chains are the
 // floor: one generation of 15,999,968 bytes costs at least one chain when the two kinds run
-// side by side (on two cores, or paired on one core at about 1.1 chains where the processor
-// allows), and a small file costs at least one chain.
+// side by side on two cores, and a small file costs at least one chain.
 //
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
-#include "chain_kernel_name.h"
 #include "core_reference.h"
 #include "file_format.h"
 #include "vextrel/file_engine.h"
@@ -98,22 +96,14 @@ void reportAgainstReference(benchmark::State& state, double seconds, double gene
     state.counters["goal"] = 1.20;
 }
 
-// state.range(1): the chain kernel, 0 the one measured at start, 1 two threads, 2 paired.
-// state.range(2): with flush=1 (the product's way) each output's bytes reach the device before
+// state.range(1): with flush=1 (the product's way) each output's bytes reach the device before
 // it is published; flush=0 leaves them to the system, to show what the flush costs.
 void bigFile(benchmark::State& state) {
     const bool decrypt = state.range(0) == 1;
     BenchFiles& files = BenchFiles::get();
     referenceSeconds();
     FileEngineOptions options;
-    options.chainKernel = std::array{ChainKernel::measured, ChainKernel::twoThreads,
-                                     ChainKernel::paired}[static_cast<std::size_t>(state.range(1))];
-    if (options.chainKernel == ChainKernel::paired && !chainPairAvailable()) {
-        state.SkipWithError("no paired kernel on this processor");
-        return;
-    }
-    state.SetLabel(chainKernelName(resolveChainKernel(options.chainKernel)));
-    options.flushToDevice = state.range(2) == 1;
+    options.flushToDevice = state.range(1) == 1;
     const FileEngine engine(options);
     double seconds = 0;
     for (auto _ : state) {
@@ -139,16 +129,12 @@ void bigFile(benchmark::State& state) {
 }
 BENCHMARK(bigFile)
     ->Name("file/1GiB")
-    // Each kernel the product's way, then the measured one without the flush.
-    ->Args({0, 0, 1})
-    ->Args({1, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 1, 1})
-    ->Args({0, 2, 1})
-    ->Args({1, 2, 1})
-    ->Args({0, 0, 0})
-    ->Args({1, 0, 0})
-    ->ArgNames({"decrypt", "kernel", "flush"})
+    // The product's way, then without the flush.
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->ArgNames({"decrypt", "flush"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -1,6 +1,6 @@
 // What one guess at a password costs someone who holds a ciphertext: the password hash, then
 // both chains of the message (every step of each, though only their last digests are read),
-// on one core, the fastest way this processor allows. The strength estimate's bands rest on
+// on one core, one chain after the other. The strength estimate's bands rest on
 // this cost (password_strength.h); the figure here is one core's rate, printed beside the rate
 // the bands assume for a farm of graphics cards.
 #include "vextrel/gearbox.h"
@@ -21,14 +21,10 @@ void guessOnOneCore(benchmark::State& state) {
     std::array<std::uint8_t, 64> startA{}, startB{};
     startB.fill(0x01);
     std::array<std::uint8_t, 64> lastA{}, lastB{};
-    const bool paired = chainPairAvailable();
     for (auto _ : state) {
         const SecureBytes hash = gearbox.basicPasswordHash(std::string_view("a guess at it"));
-        if (!paired || !deriveReversedChainPair(startA, startB, hash.span(), kStreamSteps,
-                                                lastA.data(), lastB.data(), nullptr, 1)) {
-            deriveReversedChain(startA, hash.span(), kStreamSteps, lastA.data(), nullptr, 1);
-            deriveReversedChain(startB, hash.span(), kStreamSteps, lastB.data(), nullptr, 1);
-        }
+        deriveReversedChain(startA, hash.span(), kStreamSteps, lastA.data(), nullptr, 1);
+        deriveReversedChain(startB, hash.span(), kStreamSteps, lastB.data(), nullptr, 1);
         benchmark::DoNotOptimize(lastA.data());
         benchmark::DoNotOptimize(lastB.data());
     }

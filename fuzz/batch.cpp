@@ -7,7 +7,7 @@
 // link, no unfinished output but one its line names, every output reported written there,
 // complete and its owner's alone.
 //
-//   byte 0   bits 0-1: encrypt, decrypt, verify, decrypt; bit 2: the paired vector kernel;
+//   byte 0   bits 0-1: encrypt, decrypt, verify, decrypt; bit 2 is not read;
 //            bits 3-4: one, two or three inputs; bits 5-7: 5 a write folder that is not there,
 //            6 an unknown mode, 7 a password hash of another length
 //   byte 1   chunk size, 344 + 4 b; byte 2: check-block size, 1 + 3 b
@@ -375,7 +375,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool shortHash = variant == 7;
     run.options.pauseBetweenFiles = std::chrono::milliseconds(1);
     run.options.streamSteps = kSteps;
-    run.options.chainKernel = (flags & 4) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
     run.options.chunkSize = 344 + 4 * std::size_t{next()};
     run.options.checkBlockSize = 1 + 3 * std::uint64_t{next()};
     static constexpr Disruption kDisruptions[] = {Disruption::none,        Disruption::cancel,
@@ -414,9 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(inFolder);
     fs::create_directories(outFolder);
 
-    FileEngineOptions setupOptions = run.options;
-    setupOptions.chainKernel = ChainKernel::measured;
-    const FileEngine setup(setupOptions);
+    const FileEngine setup(run.options);
     const SecureBytes& hash = fuzz::fixedPasswordHash();
     std::map<fs::path, Precious> precious;
     std::map<fs::path, fs::path> inputOfTarget;

@@ -1,12 +1,11 @@
 // The strict decoders and the trimming rule on any bytes. Each has a property that pins it:
-// base64 has exactly one spelling per byte string, and both base64 decoders agree; the two
-// UTF-8 validators agree; trimming removes only white space, from the ends only, and a second
-// trim changes nothing; character counts and offsets agree with each other.
+// base64 has exactly one spelling per byte string; the two UTF-8 validators agree; trimming removes
+// only white space, from the ends only, and a second trim changes nothing; character counts and
+// offsets agree with each other.
 #include "base64.h"
 #include "file_format.h"
 #include "fuzz_support.h"
 #include "seed_field.h"
-#include "text_body.h"
 #include "vextrel/utf8_text.h"
 
 #include <algorithm>
@@ -20,13 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Base64: a text that decodes is the one spelling of what it decodes to.
     const std::optional<SecureBytes> decoded = decodeBase64(text);
-    const std::optional<SecureBytes> bodyPiece = decodeTextBodyPiece(text);
-    FUZZ_CHECK(decoded.has_value() == bodyPiece.has_value());
     if (decoded) {
         FUZZ_CHECK(decoded->size() == base64DecodedLength(text));
         FUZZ_CHECK(encodeBase64(decoded->span()) == text);
-        FUZZ_CHECK(
-            std::equal(decoded->begin(), decoded->end(), bodyPiece->begin(), bodyPiece->end()));
     }
     // Only whole groups of four characters have a length or decode.
     if (size % 4 != 0) {

@@ -1,13 +1,13 @@
 // The file engine across every end a file meets: check blocks, chunks (the reader's and the
 // writer's hand-over, and the stored check value split from the first chunk) and stream
 // generations, in both directions. A few input bytes are a recipe: shrunken chunk and
-// check-block sizes, a length near one of those ends, the chain path, and an edit of the
-// encrypted file near an end. Encryption must give the format's file (checked by the reference
+// check-block sizes, a length near one of those ends, and an edit of the encrypted file near an
+// end. Encryption must give the format's file (checked by the reference
 // reader), verification and decryption must give it back in other chunk sizes, and the edited
 // file must give exactly what the format says a reader makes of it.
 //
-//   byte 0   bit 0: the paired vector kernel (else one chain per thread); bits 1-2: the stream
-//            length, 1, 2, 4 or 16 steps (generations of 32, 96, 224 or 992 usable bytes)
+//   byte 0   bits 1-2: the stream length, 1, 2, 4 or 16 steps (generations of 32, 96, 224 or 992
+//            usable bytes); bit 0 is not read
 //   byte 1   chunk size of the encryption, 344 + 4 b
 //   byte 2   chunk size of the decryption and verification, 344 + 4 b
 //   byte 3   check-block size, 1 + 3 b
@@ -46,7 +46,6 @@ using namespace vextrel;
 namespace fs = std::filesystem;
 
 struct Recipe {
-    ChainKernel kernel;
     std::size_t steps;
     std::size_t encryptChunk;
     std::size_t decryptChunk;
@@ -69,7 +68,6 @@ Recipe readRecipe(std::span<const std::uint8_t> data) {
     static constexpr std::size_t kSteps[] = {1, 2, 4, 16};
     Recipe r{};
     const std::uint8_t flags = next();
-    r.kernel = (flags & 1) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
     r.steps = kSteps[(flags >> 1) % 4];
     r.encryptChunk = 344 + 4 * std::size_t{next()};
     r.decryptChunk = 344 + 4 * std::size_t{next()};
@@ -132,7 +130,6 @@ FileEngineOptions optionsFor(const Recipe& r, std::size_t chunk) {
     FileEngineOptions options;
     options.pauseBetweenFiles = std::chrono::milliseconds(0);
     options.streamSteps = r.steps;
-    options.chainKernel = r.kernel;
     options.chunkSize = chunk;
     options.checkBlockSize = r.checkBlock;
     return options;

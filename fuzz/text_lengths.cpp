@@ -1,12 +1,12 @@
 // The text engine at lengths a mutated input of a few kilobytes never has, each grown from a
 // few input bytes: bodies around 1 MB (where the cipher pass starts reporting progress) and
-// 1.5 MB (where it and the base64 decoding split over two threads), texts and ciphertexts at
-// every length limit, and streams that end a little before the body does. Either chain path,
-// a progress observer that may throw, and an edit of the ciphertext near where the passes
-// split. Every result must be the one the lengths call for.
+// 1.5 MB (where the pass's second slice ends), texts and ciphertexts at
+// every length limit, and streams that end a little before the body does. A progress observer
+// that may throw, and an edit of the ciphertext. Every result must be the one the lengths call
+// for.
 //
-//   byte 0   bit 0: the paired vector kernel; bits 1-3: the length class (see Class); bit 4:
-//            a password hash of another length, which both entries refuse
+//   byte 0   bits 1-3: the length class (see Class); bit 4: a password hash of another length
+//            (bit 0: empty, or one byte too long), which both entries refuse
 //   byte 1   the distance from the class's length, -64 to 63
 //   byte 2   the observer throws at its N-th report; 0: never
 //   byte 3   the edit: none, change a character, insert one, drop one (bits 0-1), where in
@@ -31,7 +31,7 @@ using namespace vextrel;
 enum class Class {
     free,           // the text as it comes
     longBody,       // around 1 MB of body: the cipher pass reports progress
-    parallelPass,   // around 1.5 MB of body: two threads cipher and decode
+    secondSlice,    // around 1.5 MB of body: the end of the pass's second slice
     plainLimit,     // around the longest plain text (short streams: it cannot fit them)
     pieceLimit,     // a body piece around its longest length
     pieceShortest,  // a body piece around its shortest length
@@ -40,7 +40,7 @@ enum class Class {
 };
 
 constexpr std::size_t kLongBody = 1 << 20;
-constexpr std::size_t kParallelBody = 2 * (3 << 18);
+constexpr std::size_t kTwoSlices = 2 * (3 << 18);
 // The lead-in block of a text of 100 bytes or more: 17 to 66 bytes.
 constexpr std::size_t kTypicalLeadIn = 42;
 constexpr std::size_t kShortSteps = 64;
@@ -209,7 +209,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
     const std::uint8_t flags = next();
-    const ChainKernel kernel = (flags & 1) != 0 ? ChainKernel::paired : ChainKernel::twoThreads;
     const auto theClass = static_cast<Class>((flags >> 1) % 8);
     const auto offset = static_cast<std::ptrdiff_t>(next() % 128) - 64;
     Observer observer(next());
@@ -233,7 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     auto engineWithSteps = [&](std::size_t steps) {
         TextEngine engine(steps);
-        engine.setChainKernel(kernel);
         observer.attach(engine);
         return engine;
     };
@@ -255,8 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case Class::longBody:
-    case Class::parallelPass: {
-        const std::size_t body = theClass == Class::longBody ? kLongBody : kParallelBody;
+    case Class::secondSlice: {
+        const std::size_t body = theClass == Class::longBody ? kLongBody : kTwoSlices;
         const std::string text = textOf(source, around(body - kTypicalLeadIn));
         roundTrip(engineFor(text.size()), observer, text, edit);
         break;

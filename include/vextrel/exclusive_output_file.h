@@ -118,11 +118,6 @@ public:
     // the end finds little left to do (the device works while the engine finishes the rest),
     // and every few megabytes it is waited for, so dirty pages never pile up.
     void write(std::span<const std::uint8_t> bytes);
-    // Asks for the flush on another thread once the last byte is written, so that the writer
-    // can give back its buffers while the device works (where the system has no such split, or
-    // no thread can be had, nothing happens here). flushToDevice then waits for it and reports
-    // what it found, or flushes itself.
-    void startFlush() noexcept;
     // Waits until every byte written is on the device; throws if the system reports a failure.
     void flushToDevice();
     // Releases the file; throws if the system reports a failure. The file is released whether
@@ -142,8 +137,6 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t handedToWriteback_ = 0;
     std::uint64_t settled_ = 0;
-    struct Flush;
-    std::unique_ptr<Flush> flushing_;
 #endif
 };
 
@@ -153,9 +146,6 @@ private:
 struct OutputStream {
     std::function<void(std::span<const std::uint8_t>)> write;
     std::function<void()> close;
-    // Called once the last byte is written, before the writer gives back its buffers: the
-    // flush to the device may start. May be empty.
-    std::function<void()> lastWritten;
 };
 
 // Lets tests put a fault between the engine and the file it writes: given the final path of

@@ -73,9 +73,6 @@ struct FileEngineOptions {
     // and fuzzing shrink them, so that small files cross chunk and check-block ends.
     std::size_t chunkSize = kChunkSize;
     std::uint64_t checkBlockSize = kCheckBlockSize;
-    // How both kinds of stream of a generation are derived: by default whichever of two threads
-    // or the paired vector kernel this processor runs faster. Tests pick each in turn.
-    ChainKernel chainKernel = ChainKernel::measured;
     // Puts a fault between the engine and each output it writes (tests only); none by default.
     OutputWrapper wrapOutput;
     // Whether each output's bytes reach the device before it is published. Only benchmarks turn

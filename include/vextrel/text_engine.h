@@ -2,7 +2,6 @@
 
 #include "vextrel/gearbox.h"
 #include "vextrel/secure_bytes.h"
-#include "vextrel/sha512_chain.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,9 +78,6 @@ public:
 
     // Called on the thread that runs an entry, at most every few milliseconds.
     void setProgressObserver(TextProgressObserver observer) { progress_ = std::move(observer); }
-    // How the two streams are derived: by default whichever kernel this processor runs faster.
-    // Tests and fuzzing pick each in turn; the ciphertext is the same.
-    void setChainKernel(ChainKernel kernel) noexcept { chainKernel_ = kernel; }
 
     std::size_t messageSeedLength() const noexcept { return messageSeedLength_; }
     std::size_t headerPieceLength() const noexcept { return headerPieceLength_; }
@@ -99,7 +95,6 @@ private:
     std::size_t checkPieceLength_ = 44;
     std::size_t checkBlockSize_ = 2'500;
     std::size_t streamSteps_;
-    ChainKernel chainKernel_ = ChainKernel::measured;
     TextProgressObserver progress_;
 };
 

@@ -1,7 +1,6 @@
 #include "chunk_io.h"
 
 #include "fault_points.h"
-#include "tuning.h"
 
 #include <algorithm>
 #include <fstream>
@@ -51,53 +50,29 @@ std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offse
 }
 
 ChunkReader::ChunkReader(const InputFile& file, std::size_t chunkSize)
-    : file_(file), length_(file.length()), chunkSize_(chunkSize) {
-    launch({});
-}
+    : file_(file), length_(file.length()), chunkSize_(chunkSize) {}
 
-ChunkReader::~ChunkReader() = default;
-
-SecureBytes ChunkReader::read(std::uint64_t offset, std::size_t count, SecureBytes buffer) const {
-    // A fresh buffer is filled by the read: no zero fill first.
-    if (buffer.capacity() < count) {
-        buffer = SecureBytes::uninitialized(count);
-    } else {
-        buffer.resize(count);
+SecureBytes ChunkReader::next(SecureBytes spare) {
+    if (!more_) {
+        return {};
     }
-    if (count > 0 && file_.readAt(offset, count, buffer.data()) != count) {
-        throw std::runtime_error("the input file ended early");
-    }
-    return buffer;
-}
-
-void ChunkReader::launch(SecureBytes buffer) {
     const std::uint64_t offset = nextOffset_;
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(length_ - offset, chunkSize_));
     nextOffset_ += count;
-    if (!tuning().readAhead) {
-        deferred_.emplace(Deferred{offset, count, std::move(buffer)});
-        return;
-    }
-    pending_ = BesideCall<SecureBytes>([this, offset, count, buffer = std::move(buffer)]() mutable {
-        return read(offset, count, std::move(buffer));
-    });
-}
-
-SecureBytes ChunkReader::next(SecureBytes spare) {
-    SecureBytes chunk;
-    if (deferred_) {
-        Deferred d = std::move(*deferred_);
-        deferred_.reset();
-        chunk = read(d.offset, d.count, std::move(d.buffer));
-    } else if (pending_.valid()) {
-        chunk = pending_.get();
+    // A fresh buffer is filled by the read: no zero fill first.
+    SecureBytes chunk = std::move(spare);
+    if (chunk.capacity() < count) {
+        chunk = SecureBytes::uninitialized(count);
     } else {
-        return {};
+        chunk.resize(count);
     }
-    if (!chunk.empty() && nextOffset_ < length_) {
-        launch(std::move(spare));
+    // Nothing more once this read ends, whichever way.
+    more_ = false;
+    if (count > 0 && file_.readAt(offset, count, chunk.data()) != count) {
+        throw std::runtime_error("the input file ended early");
     }
+    more_ = count > 0 && nextOffset_ < length_;
     return chunk;
 }
 

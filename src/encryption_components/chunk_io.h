@@ -18,41 +18,27 @@ namespace vextrel {
 std::size_t readFileRange(const std::filesystem::path& file, std::uint64_t offset,
                           std::size_t count, std::uint8_t* dest);
 
-// Reads a file from start to end in chunks of up to chunkSize, one chunk ahead of the caller,
-// so the disk works while the caller enciphers. Every chunk comes from the one handle the run
-// opened. A chunk that comes up short means the file shrank: that read throws.
+// Reads a file from start to end in chunks of up to chunkSize, each when the caller asks for
+// it. Every chunk comes from the one handle the run opened. A chunk that comes up short means
+// the file shrank: that read throws.
 class ChunkReader {
 public:
     ChunkReader(const InputFile& file, std::size_t chunkSize);
-    ~ChunkReader();
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
 
     // The next chunk, empty once the length is reached. spare, if given, is a buffer the caller
-    // is done with; the chunk after this one is read into it.
+    // is done with; the chunk is read into it.
     SecureBytes next(SecureBytes spare = {});
     // No chunk is left after the one next() gave last.
-    bool exhausted() const { return !pending_.valid() && !deferred_; }
-    // next() would not wait for another thread.
-    bool ready() const { return pending_.ready() || deferred_.has_value(); }
+    bool exhausted() const { return !more_; }
 
 private:
-    // A read left for next() to do, when chunks are not read ahead.
-    struct Deferred {
-        std::uint64_t offset;
-        std::size_t count;
-        SecureBytes buffer;
-    };
-
-    SecureBytes read(std::uint64_t offset, std::size_t count, SecureBytes buffer) const;
-    void launch(SecureBytes buffer);
-
     const InputFile& file_;
     std::uint64_t length_;
     std::size_t chunkSize_;
     std::uint64_t nextOffset_ = 0;
-    BesideCall<SecureBytes> pending_;
-    std::optional<Deferred> deferred_;
+    bool more_ = true;
 };
 
 // Writes chunks to an output one behind the caller, in order, so the disk works while the next

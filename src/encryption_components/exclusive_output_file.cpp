@@ -2,7 +2,6 @@
 #include "tuning.h"
 
 #include "fault_points.h"
-#include "partner_thread.h"
 
 #include <algorithm>
 #include <string>
@@ -257,8 +256,6 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
-void ExclusiveOutputFile::startFlush() noexcept {}
-
 void ExclusiveOutputFile::flushToDevice() {
     if (handle_ != nullptr) {
         failIfInjected(Point::flushOutput, "cannot flush the output file");
@@ -406,27 +403,7 @@ ExclusiveOutputFile::ExclusiveOutputFile(const WriteFolder& folder, const fs::pa
     fd_ = fd;
 }
 
-// A flush running on a partner thread: 0 or the error number it ended with.
-struct ExclusiveOutputFile::Flush {
-    explicit Flush(int fd) : thread([this, fd] { error = flushFile(fd); }) {}
-    int error = 0;
-    // Last, so that the thread starts once everything above is set.
-    PartnerThread thread;
-
-    static int flushFile(int fd) {
-        const int done = callUnlessInjected(Point::flushOutput, [&] {
-#ifdef __linux__
-            return ::fdatasync(fd);
-#else
-            return ::fsync(fd);
-#endif
-        });
-        return done == 0 ? 0 : errno;
-    }
-};
-
 ExclusiveOutputFile::~ExclusiveOutputFile() {
-    flushing_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -436,8 +413,6 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor));
     }
-    // A flush started before this write does not cover it: flushToDevice makes a new one.
-    flushing_.reset();
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -483,36 +458,23 @@ void ExclusiveOutputFile::write(std::span<const std::uint8_t> bytes) {
 #endif
 }
 
-void ExclusiveOutputFile::startFlush() noexcept {
-    if (fd_ >= 0 && !flushing_ && tuning().flushOnPartner) {
-        try {
-            flushing_ = std::make_unique<Flush>(fd_);
-        } catch (...) {
-            // No thread to be had: flushToDevice flushes on the caller's.
-        }
-    }
-}
-
 void ExclusiveOutputFile::flushToDevice() {
     if (fd_ < 0) {
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor));
     }
-    int error = 0;
-    if (flushing_) {
-        flushing_->thread.join();
-        error = flushing_->error;
-        flushing_.reset();
-    } else {
-        error = Flush::flushFile(fd_);
-    }
-    if (error != 0 && error != EINVAL) {
-        errno = error;
+    const int done = callUnlessInjected(Point::flushOutput, [&] {
+#ifdef __linux__
+        return ::fdatasync(fd_);
+#else
+        return ::fsync(fd_);
+#endif
+    });
+    if (done != 0 && errno != EINVAL) {
         throwErrno("cannot flush the output file");
     }
 }
 
 void ExclusiveOutputFile::close() {
-    flushing_.reset();
     const int fd = fd_;
     fd_ = -1;
     // The descriptor is gone after close() whatever it returns, so it is never retried.

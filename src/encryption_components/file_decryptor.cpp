@@ -29,7 +29,7 @@ constexpr const char* kShorterThanItsHeader =
 // Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
 // their buffers are given up, as in a decryption.
 OutputStream& discardingOutput() {
-    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}, {}};
+    static OutputStream nowhere{[](std::span<const std::uint8_t>) {}, [] {}};
     return nowhere;
 }
 
@@ -151,8 +151,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     // Every cipher position is a byte of the file after its seed field.
     const std::function<void()> stopCheck = [this] { throwIfStopped(); };
     StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, options_.streamSteps,
-                              options_.chainKernel, fileLength - kSeedFieldSize, nullptr,
-                              &stopCheck);
+                              fileLength - kSeedFieldSize, nullptr, &stopCheck);
 
     throwIfStopped();
     OutputStream& output = openOutput();
@@ -244,9 +243,6 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
         i = 0;
     }
     writer.drain();
-    if (output.lastWritten) {
-        output.lastWritten();
-    }
     input.checkUnchanged();
     CheckValue computed = chain.finish();
     const bool passed = Gearbox::bytesEqual(computed, stored);

@@ -36,9 +36,6 @@ public:
                 return false;
             }
             if (!taken_) {
-                if (!reader_.ready()) {
-                    return false;
-                }
                 chunk_ = reader_.next();
                 taken_ = true;
             }
@@ -152,8 +149,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     const ChainSideWork checkMeanwhile = [&early] { return early.step(); };
     const std::function<void()> stopCheck = [this] { throwIfStopped(); };
     StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
-                              options_.chainKernel, kLeadInMaxSize + plainLength, &checkMeanwhile,
-                              &stopCheck);
+                              kLeadInMaxSize + plainLength, &checkMeanwhile, &stopCheck);
     SecureBytes chunk = early.firstChunk();
     streams.setPositionsNeeded(leadIn.size() + plainLength);
 
@@ -205,9 +201,6 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     writer.drain();
     output.write(checkValue);
     secureWipe(checkValue.data(), checkValue.size());
-    if (output.lastWritten) {
-        output.lastWritten();
-    }
 }
 
 } // namespace vextrel

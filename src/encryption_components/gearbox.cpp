@@ -5,7 +5,6 @@
 #define OPENSSL_API_COMPAT 0x10101000L
 #include "vextrel/gearbox.h"
 
-#include "cipher_runs.h"
 #include "fault_points.h"
 #include "vextrel/byte_views.h"
 
@@ -35,10 +34,6 @@ using faults::Point;
 constexpr std::string_view kHashPrefix = "qolvend_ui";
 constexpr std::string_view kHashSuffix = " +~+~+~+";
 constexpr std::string_view kSelectorLabel = "gesolvy";
-
-// Runs from this length take the vector kernel where the processor has it: below it the
-// 16 tables' loads cost more than the bytes.
-constexpr std::size_t kVectorRunFrom = 256;
 
 SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts) {
     SecureBytes digest(64);
@@ -244,11 +239,7 @@ void Gearbox::encipherRun(const std::uint8_t* in, std::uint8_t* out, std::size_t
                           const std::uint8_t* selector, const std::uint8_t* xorBytes,
                           const WorkingTables& tables) noexcept {
     const std::uint8_t* w = tables.data();
-    std::size_t i = 0;
-    if (count >= kVectorRunFrom && detail::vectorCipherRunsAvailable()) {
-        i = detail::encipherBlocks(in, out, count, selector, xorBytes, w);
-    }
-    for (; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const unsigned s = selector[i];
         const unsigned a = w[((s >> 4) << 8) | in[i]];
         const unsigned b = a ^ xorBytes[i];
@@ -260,11 +251,7 @@ void Gearbox::decipherRun(const std::uint8_t* in, std::uint8_t* out, std::size_t
                           const std::uint8_t* selector, const std::uint8_t* xorBytes,
                           const WorkingTables& tables) noexcept {
     const std::uint8_t* v = tables.data();
-    std::size_t i = 0;
-    if (count >= kVectorRunFrom && detail::vectorCipherRunsAvailable()) {
-        i = detail::decipherBlocks(in, out, count, selector, xorBytes, v);
-    }
-    for (; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const unsigned s = selector[i];
         const unsigned b = v[((s & 15u) << 8) | in[i]];
         const unsigned a = b ^ xorBytes[i];

@@ -28,7 +28,7 @@ MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
     chains.kept = kept;
     chains.progress = how.progress != nullptr ? &onSteps : nullptr;
     chains.sideWork = how.sideWork;
-    deriveTwoChains(chains, how.kernel);
+    deriveTwoChains(chains);
     keys.tables = Gearbox::chooseWorkingTables(messageSeed, keys.selectorStream.span(),
                                                tableModeOf(direction));
     return keys;

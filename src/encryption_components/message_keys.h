@@ -32,17 +32,15 @@ struct KeyDerivation {
     // holds a few kilobytes of stream rather than two whole streams. The shuffle key needs the
     // first 64 bytes, so at least those are kept.
     std::size_t streamBytes = kWholeStreams;
-    ChainKernel kernel = ChainKernel::measured;
     // Called on the calling thread only, every few thousand steps; may throw to stop.
     const MessageKeysProgress* progress = nullptr;
     // Done while one chain waits for the other (see TwoChains).
     const ChainSideWork* sideWork = nullptr;
 };
 
-// Derives both streams of a message at the same time (two threads or two lanes of one vector
-// register, whichever this processor runs faster), so that a message costs the time of one
-// chain rather than two, and chooses its working tables for the direction. The chains only read
-// the password hash; the caller may wipe it once this returns.
+// Derives both streams of a message at the same time, on two threads, so that a message costs the
+// time of one chain rather than two, and chooses its working tables for the direction. The chains
+// only read the password hash; the caller may wipe it once this returns.
 MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
                               std::string_view messageSeed, Direction direction,
                               const KeyDerivation& how);

@@ -1,5 +1,4 @@
 #include "partner_thread.h"
-#include "tuning.h"
 
 #include "spin_wait.h"
 
@@ -35,18 +34,15 @@ namespace {
 
 using Task = PartnerThread::Task;
 
-// How long a thread that has finished its work stays ready for the next before it sleeps.
-constexpr auto kReadyFor = std::chrono::milliseconds(5);
 // How long join spins for the work to end before it sleeps: a partner's work ends within
 // moments of the caller's in most cases.
 constexpr auto kJoinSpin = std::chrono::milliseconds(1);
 
-// The process's one thread kept for the next work. Its phase goes none -> ready (a thread
-// waits, spinning) -> asleep (it waits, sleeping) -> taken (a caller claims it) -> given (the
-// task is in place) -> none (the thread has it). Never destroyed: the thread may still be
-// waiting while the process ends.
+// The process's one thread kept for the next work. Its phase goes none -> asleep (a thread
+// waits) -> taken (a caller claims it) -> given (the task is in place) -> none (the thread has
+// it). Never destroyed: the thread may still be waiting while the process ends.
 struct Spare {
-    enum Phase : int { none, ready, asleep, taken, given };
+    enum Phase : int { none, asleep, taken, given };
     std::atomic<int> phase{none};
     std::shared_ptr<Task> task; // written by the caller between taken and given
     // For the sleep: the phase is looked at under the mutex, and the caller passes through it
@@ -80,14 +76,12 @@ Spare& spare() {
 bool handToSpare(const std::shared_ptr<Task>& task) {
     Spare& s = spare();
     int phase = s.phase.load(std::memory_order_acquire);
-    while (phase == Spare::ready || phase == Spare::asleep) {
+    while (phase == Spare::asleep) {
         if (s.phase.compare_exchange_weak(phase, Spare::taken, std::memory_order_acq_rel)) {
             s.task = task;
             s.phase.store(Spare::given, std::memory_order_release);
-            if (phase == Spare::asleep) {
-                { const std::lock_guard lock(s.mutex); }
-                s.woken.notify_one();
-            }
+            { const std::lock_guard lock(s.mutex); }
+            s.woken.notify_one();
             return true;
         }
     }
@@ -98,24 +92,16 @@ bool handToSpare(const std::shared_ptr<Task>& task) {
 // next task; nullptr means it should end.
 std::shared_ptr<Task> awaitNext() {
     Spare& s = spare();
-    int expected = Spare::none;
-    if (!s.phase.compare_exchange_strong(expected, Spare::ready, std::memory_order_acq_rel)) {
-        return nullptr;
+    {
+        std::unique_lock lock(s.mutex);
+        int expected = Spare::none;
+        if (!s.phase.compare_exchange_strong(expected, Spare::asleep, std::memory_order_acq_rel)) {
+            return nullptr;
+        }
+        // Until a caller has claimed it and put the task in place.
+        s.woken.wait(lock,
+                     [&s] { return s.phase.load(std::memory_order_acquire) == Spare::given; });
     }
-    // Anything else ready to run on this core takes it meanwhile.
-    spinThenSleep(
-        [&s] { return s.phase.load(std::memory_order_acquire) == Spare::given; },
-        tuning().partnerLinger ? kReadyFor : std::chrono::milliseconds(0), WhileSpinning::yieldCore,
-        [&s] {
-            std::unique_lock lock(s.mutex);
-            int phase = Spare::ready;
-            if (s.phase.compare_exchange_strong(phase, Spare::asleep, std::memory_order_acq_rel)) {
-                s.woken.wait(lock, [&s] {
-                    return s.phase.load(std::memory_order_acquire) != Spare::asleep;
-                });
-            }
-            return true;
-        });
     std::shared_ptr<Task> task = std::move(s.task);
     s.phase.store(Spare::none, std::memory_order_release);
     return task;
@@ -203,7 +189,7 @@ void PartnerThread::join() {
     joined_ = true;
     Task& task = *task_;
     const auto done = [&task] { return task.done.load(std::memory_order_acquire); };
-    spinThenSleep(done, kJoinSpin, WhileSpinning::pause, [&] {
+    spinThenSleep(done, kJoinSpin, [&] {
         std::unique_lock lock(task.mutex);
         task.ended.wait(lock, done);
         return true;

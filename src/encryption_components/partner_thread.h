@@ -10,10 +10,8 @@
 namespace vextrel {
 
 // Work that runs beside the calling thread, on another thread. A thread that has finished its
-// work stays ready for the next for a few milliseconds (it yields its core to anything else
-// that wants it meanwhile), then sleeps until given more: one such thread is kept per process.
-// Work that follows work, as a file's cipher pass follows its key derivation, starts at once
-// there, where a new thread costs 0.1 to 0.6 ms on a virtual machine before it runs.
+// work sleeps until given more: one such thread is kept per process, so work that follows work
+// (the next chunk's write after this one's) need not wait for a new thread to start.
 // A new thread is started on another core where the system lets a program ask for one. Linux
 // otherwise queues it on the core of the thread that made it; while that one computes, the new
 // thread waits a millisecond or more to be moved (measured on a two-core virtual machine: 1.4

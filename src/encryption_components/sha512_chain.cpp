@@ -12,7 +12,6 @@
 
 #include "fault_points.h"
 #include "partner_thread.h"
-#include "sha512_pair.h"
 #include "spin_wait.h"
 #include "vextrel/secure_bytes.h"
 
@@ -22,19 +21,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <limits>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
-#include <thread>
-
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VEXTREL_STREAM_STORES 1
-#endif
 
 namespace vextrel {
 namespace {
@@ -64,27 +53,6 @@ void storeBigEndian(std::uint64_t v, std::uint8_t* out) {
 
 // Writes the digest held in the state words, byte-reversed, to out: word 7 first, each word
 // least significant byte first.
-#if VEXTREL_STREAM_STORES
-// A stream is written once and read only after the whole chain is done, so on x86-64 (where
-// a word in memory is little-endian) non-temporal stores skip fetching each line into the
-// cache before it is overwritten; that fetch costs about a tenth of a chain's time.
-void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
-    if (!tuning().streamStores) {
-        for (int w = 7; w >= 0; --w) {
-            const auto word = static_cast<long long>(h[w]);
-            std::memcpy(out + 8 * (7 - w), &word, sizeof word);
-        }
-        return;
-    }
-    for (int w = 7; w >= 0; --w) {
-        _mm_stream_si64(reinterpret_cast<long long*>(out + 8 * (7 - w)),
-                        static_cast<long long>(h[w]));
-    }
-}
-void finishStores() {
-    _mm_sfence();
-}
-#else
 void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
     for (int w = 7; w >= 0; --w) {
         std::uint64_t v = h[w];
@@ -94,8 +62,6 @@ void storeReversed(const SHA_LONG64* h, std::uint8_t* out) {
         }
     }
 }
-void finishStores() {}
-#endif
 
 void storeReversedBytes(const std::uint8_t* digest, std::uint8_t* out) {
     for (std::size_t k = 0; k < kDigestSize; ++k) {
@@ -121,9 +87,17 @@ inline void step(SHA512_CTX& ctx, const StepBlocks& blocks) {
     SHA512_Update(&ctx, blocks.bytes.data(), blocks.bytes.size());
 }
 
+// Which steps of a chain a call derives: from..to of a chain `steps` long (2 <= from, and
+// to <= steps; nothing when to < from).
+struct StepRange {
+    std::size_t from = 2;
+    std::size_t to = 0;
+    std::size_t steps = 0;
+};
+
 // Steps range.from..range.to of a chain with a 64-byte key: digest holds the digest of step
 // range.from - 1 and is left holding that of step range.to.
-void scalarSteps(std::uint8_t* digest, const std::uint8_t* key, const detail::StepRange& range,
+void scalarSteps(std::uint8_t* digest, const std::uint8_t* key, const StepRange& range,
                  std::uint8_t* out, const ChainProgress* progress, std::size_t kept) {
     StepBlocks blocks(key);
     const WipeOnExit blocksWipe{blocks.bytes};
@@ -142,7 +116,6 @@ void scalarSteps(std::uint8_t* digest, const std::uint8_t* key, const detail::St
             (*progress)(i);
         }
     }
-    finishStores();
     std::memcpy(digest, blocks.bytes.data(), kDigestSize);
 }
 
@@ -214,39 +187,6 @@ void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const st
     }
 }
 
-bool chainPairAvailable() noexcept {
-    return detail::chainPairKernelAvailable();
-}
-
-bool deriveReversedChainPair(std::span<const std::uint8_t> startA,
-                             std::span<const std::uint8_t> startB,
-                             std::span<const std::uint8_t> hash, std::size_t steps,
-                             std::uint8_t* outA, std::uint8_t* outB, const ChainProgress* progress,
-                             std::size_t kept) {
-    if (!chainPairAvailable() || hash.size() != kDigestSize) {
-        return false;
-    }
-    if (steps == 0) {
-        return true;
-    }
-    TwoChains chains;
-    chains.startA = startA;
-    chains.startB = startB;
-    chains.hash = hash;
-    chains.steps = steps;
-    chains.outA = outA;
-    chains.outB = outB;
-    chains.kept = kept;
-    ChainPairDigests d;
-    firstSteps(chains, d);
-    detail::chainPairKernel(d.a.data(), d.b.data(), hash.data(), {2, steps, steps}, outA, outB,
-                            progress, kept);
-    if (progress != nullptr) {
-        (*progress)(steps);
-    }
-    return true;
-}
-
 namespace {
 
 // Steps a thread derives of one chain before it looks at the other thread again.
@@ -269,9 +209,7 @@ constexpr std::size_t kTradeSettlingNearEnd = 2 * kSegmentSteps;
 // waiting for it would leave this core idle.
 constexpr auto kTradeWait = std::chrono::microseconds(300);
 
-// The second thread of two. It starts at once and spins until it is told from which step the
-// two chains go on, or to leave: on a virtual machine, waking a sleeping thread can keep it
-// from its core for milliseconds, and it is told within a few; a longer wait sleeps after all.
+// The second thread of two, started once both chains have their first step.
 //
 // Each thread derives one chain, a segment at a time, and the two trade chains whenever the
 // chain behind is on the slower core. The cores of a virtual machine often run at different
@@ -283,6 +221,7 @@ constexpr auto kTradeWait = std::chrono::microseconds(300);
 // which it is withdrawn).
 class Partner {
 public:
+    // Chain B goes on from step 2 on the partner at once.
     Partner(const TwoChains& c, ChainPairDigests& d)
         : chains_(c), lanes_{Lane{d.a.data(), c.outA}, Lane{d.b.data(), c.outB}},
           thread_([this] { run(); }) {}
@@ -295,37 +234,15 @@ public:
         }
     }
 
-    bool started() const { return started_.load(std::memory_order_acquire); }
-
-    // While the kernels are measured: steps `range` of chain B on the partner, if it runs
-    // already (false if not: the caller takes them). finishStepsOfB waits for them.
-    bool stepsOfBBeside(const detail::StepRange& range) {
-        if (!started()) {
-            return false;
-        }
-        rangeOfB_ = range;
-        give(stepB);
-        return true;
-    }
-    void finishStepsOfB() const {
-        while (order_.load(std::memory_order_acquire) == stepB) {
-            spinPause();
-        }
-    }
-
-    // Steps from..steps of both chains, chain A starting here and chain B on the partner;
+    // Steps 2..steps of both chains, chain A starting here and chain B on the partner;
     // returns when both are done. Reports the steps of both chains together every few
     // thousand; a report that throws leaves, and the destructor then stops the partner.
-    void deriveBothFrom(std::size_t from) {
-        for (Lane& lane : lanes_) {
-            lane.done.store(from - 1, std::memory_order_relaxed);
-        }
-        give(derive);
-        std::size_t reported = 2 * (from - 1);
+    void deriveBoth() {
+        std::size_t reported = 2;
         int mine = 0;
         // Where each thread's chain stood at the last trade.
-        std::size_t mineAtTrade = from - 1;
-        std::size_t otherAtTrade = from - 1;
+        std::size_t mineAtTrade = 1;
+        std::size_t otherAtTrade = 1;
         while (!complete(mine)) {
             advance(mine);
             const std::size_t a = lanes_[mine].done.load(std::memory_order_relaxed);
@@ -353,13 +270,11 @@ public:
     // Stops the partner, whatever it is doing, and waits for it.
     void stop() {
         abandon_.store(true, std::memory_order_relaxed);
-        give(leave);
         thread_.join();
         finished_ = true;
     }
 
 private:
-    enum Order : int { pending, stepB, derive, leave };
     enum Trade : int { open, asked, traded, closed };
 
     // One chain as the threads hand it on: its digest and the last step it has done.
@@ -367,7 +282,8 @@ private:
         Lane(std::uint8_t* d, std::uint8_t* o) : digest(d), out(o) {}
         std::uint8_t* digest;
         std::uint8_t* out;
-        std::atomic<std::size_t> done{0};
+        // Step 1 is done before the threads start.
+        std::atomic<std::size_t> done{1};
     };
 
     // Chains at steps a (this thread's) and b, each thread having done the given steps since
@@ -421,7 +337,7 @@ private:
             return false;
         }
         const auto answered = [this] { return trade_.load(std::memory_order_acquire) != asked; };
-        if (!spinThenSleep(answered, kTradeWait, WhileSpinning::pause, [] { return false; })) {
+        if (!spinThenSleep(answered, kTradeWait, [] { return false; })) {
             expected = asked;
             if (trade_.compare_exchange_strong(expected, open, std::memory_order_acq_rel)) {
                 return false;
@@ -432,39 +348,7 @@ private:
         return true;
     }
 
-    // The order goes under the mutex the partner sleeps on, so a sleeping partner never misses
-    // it (atomic wait and notify can lose a wake-up with mingw-w64's C++ library on Windows).
-    void give(Order order) {
-        {
-            const std::lock_guard lock(orderMutex_);
-            order_.store(order, std::memory_order_release);
-        }
-        orderGiven_.notify_one();
-    }
-    Order await() const {
-        const auto given = [this] { return order_.load(std::memory_order_acquire) != pending; };
-        // Other threads of the process that are ready to run (the reader of a file's first
-        // chunk) take this core meanwhile: work done now costs the chains nothing, and done
-        // later it would hold one of them back.
-        spinThenSleep(given, std::chrono::milliseconds(20), WhileSpinning::yieldCore, [&] {
-            std::unique_lock lock(orderMutex_);
-            orderGiven_.wait(lock, given);
-            return true;
-        });
-        return static_cast<Order>(order_.load(std::memory_order_acquire));
-    }
     void run() {
-        started_.store(true, std::memory_order_release);
-        for (Order order = await(); order != derive; order = await()) {
-            if (order != stepB) {
-                return;
-            }
-            scalarSteps(lanes_[1].digest, chains_.hash.data(), rangeOfB_, lanes_[1].out, nullptr,
-                        chains_.kept);
-            // Done, unless told to leave meanwhile.
-            int done = stepB;
-            order_.compare_exchange_strong(done, pending, std::memory_order_acq_rel);
-        }
         int mine = 1;
         while (!abandon_.load(std::memory_order_relaxed)) {
             int request = asked;
@@ -492,276 +376,18 @@ private:
 
     const TwoChains& chains_;
     std::array<Lane, 2> lanes_;
-    std::atomic<int> order_{pending};
-    mutable std::mutex orderMutex_;
-    mutable std::condition_variable orderGiven_;
-    detail::StepRange rangeOfB_{};
     std::atomic<int> trade_{open};
-    std::atomic<bool> started_{false};
     std::atomic<bool> abandon_{false};
     bool finished_ = false;
     // Last, so that the thread starts once everything above is set.
     PartnerThread thread_;
 };
 
-// Steps from..steps of both chains, on the calling thread and the partner; returns when both
-// are done. If a report stops the calling thread, the partner's destructor stops the other.
-void besidePartner(const TwoChains& c, std::size_t from, Partner& partner) {
-    partner.deriveBothFrom(from);
-    if (c.progress != nullptr) {
-        (*c.progress)(2 * c.steps);
-    }
-}
-
-// Steps in one go of the paired kernel while the partner thread starts.
-constexpr std::size_t kStepsWhileStarting = 384;
-
-// Until the partner thread runs, both chains go on here with the paired kernel, a few hundred
-// steps at a time: where that kernel costs less than two chains on one thread, this is more
-// than one chain alone would do while the other waits. Returns the step both have reached.
-std::size_t pairedUntilPartnerRuns(const TwoChains& c, ChainPairDigests& d, std::size_t from,
-                                   const Partner& partner) {
-    std::size_t reported = from - 1;
-    while (!partner.started() && from + kStepsWhileStarting - 1 <= c.steps) {
-        detail::chainPairKernel(d.a.data(), d.b.data(), c.hash.data(),
-                                {from, from + kStepsWhileStarting - 1, c.steps}, c.outA, c.outB,
-                                nullptr, c.kept);
-        from += kStepsWhileStarting;
-        if (c.progress != nullptr && from - 1 - reported >= kProgressEvery) {
-            reported = from - 1;
-            (*c.progress)(2 * reported);
-        }
-    }
-    return from;
-}
-
-// Steps from..steps: chain A on the calling thread, chain B on a partner thread. With
-// pairedWhileStarting, both chains go on with the paired kernel until the partner runs.
-void twoThreadsFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from,
-                    bool pairedWhileStarting) {
-    Partner partner(c, d);
-    if (pairedWhileStarting) {
-        from = pairedUntilPartnerRuns(c, d, from, partner);
-    }
-    besidePartner(c, from, partner);
-}
-
-// Steps from..steps of both chains with the paired kernel, on the calling thread.
-void pairedFrom(const TwoChains& c, ChainPairDigests& d, std::size_t from) {
-    if (!chainPairAvailable()) {
-        throw std::logic_error("paired chains are not available");
-    }
-    const ChainProgress onBoth = [&c](std::size_t done) { (*c.progress)(2 * done); };
-    detail::chainPairKernel(d.a.data(), d.b.data(), c.hash.data(), {from, c.steps, c.steps}, c.outA,
-                            c.outB, c.progress ? &onBoth : nullptr, c.kept);
-    if (c.progress != nullptr) {
-        (*c.progress)(2 * c.steps);
-    }
-}
-
-// Long enough to be measured to a few per cent, short enough that the rounds of both kernels
-// cost next to nothing.
-constexpr std::size_t kMeasuredSteps = 256;
-constexpr int kMeasuredRounds = 3;
-// A derivation measures on its own first steps only when they leave most of the chain over.
-constexpr std::size_t kShortestMeasuringChain = 16 * kMeasuredSteps * kMeasuredRounds;
-
-template <typename Run>
-double microsecondsOf(Run&& run) {
-    using Clock = std::chrono::steady_clock;
-    const auto begin = Clock::now();
-    run();
-    return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
-}
-
-bool secondCore() {
-    return std::thread::hardware_concurrency() != 1;
-}
-
-// Both candidates' best round, in microseconds for kMeasuredSteps steps of both chains. One
-// scalar chain stands for two threads: on two free cores they take as long as one chain takes
-// on one of them (timing both threads over so short a chain mostly times the second core
-// waking up). The paired kernel leaves the other core to the cipher pass, the check chain and
-// the disk, so a tie goes to it.
-ChainKernelChoice choiceOf(double single, double paired) {
-    ChainKernelChoice choice;
-    choice.steps = kMeasuredSteps;
-    choice.twoThreadsMicroseconds = secondCore() ? single : 2 * single;
-    choice.pairedMicroseconds = paired;
-    choice.kernel = paired <= choice.twoThreadsMicroseconds * 1.03 ? ChainKernel::paired
-                                                                   : ChainKernel::twoThreads;
-    return choice;
-}
-
-// Both kernels timed on this one thread from a fixed first digest, in alternating rounds: a
-// moment of load on the machine counts once at most, and both see the same clock speed.
-ChainKernelChoice measureKernels() {
-    if (!chainPairAvailable()) {
-        ChainKernelChoice choice;
-        choice.steps = kMeasuredSteps;
-        return choice;
-    }
-    ChainPairDigests d;
-    std::array<std::uint8_t, kDigestSize> key{}, outA{}, outB{};
-    d.b.fill(0x5C);
-    key.fill(0x36);
-    const detail::StepRange range{2, kMeasuredSteps, kMeasuredSteps};
-    double single = std::numeric_limits<double>::max();
-    double paired = std::numeric_limits<double>::max();
-    for (int round = 0; round < kMeasuredRounds; ++round) {
-        single = std::min(single, microsecondsOf([&] {
-                              scalarSteps(d.a.data(), key.data(), range, outA.data(), nullptr, 1);
-                          }));
-        paired = std::min(paired, microsecondsOf([&] {
-                              detail::chainPairKernel(d.a.data(), d.b.data(), key.data(), range,
-                                                      outA.data(), outB.data(), nullptr, 1);
-                          }));
-    }
-    return choiceOf(single, paired);
-}
-
-// The process's one measurement: made by the first derivation long enough to carry it, on its
-// own first steps, or by measuredChainKernel, whichever comes first. Whoever claims it
-// publishes the choice, or gives the claim up if it cannot finish.
-class KernelMeasurement {
-public:
-    const ChainKernelChoice* published() {
-        const std::lock_guard lock(mutex_);
-        return choice_ ? &*choice_ : nullptr;
-    }
-    bool claim() {
-        const std::lock_guard lock(mutex_);
-        if (claimed_ || choice_) {
-            return false;
-        }
-        claimed_ = true;
-        return true;
-    }
-    void publish(const ChainKernelChoice& choice) {
-        {
-            const std::lock_guard lock(mutex_);
-            choice_ = choice;
-        }
-        done_.notify_all();
-    }
-    void giveUp() {
-        {
-            const std::lock_guard lock(mutex_);
-            claimed_ = false;
-        }
-        done_.notify_all();
-    }
-    // Waits while a claimed measurement runs: its choice, or nullptr when it was given up or
-    // none was claimed.
-    const ChainKernelChoice* awaitClaimed() {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return choice_ || !claimed_; });
-        return choice_ ? &*choice_ : nullptr;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool claimed_ = false;
-    std::optional<ChainKernelChoice> choice_;
-};
-
-KernelMeasurement& kernelMeasurement() {
-    static KernelMeasurement measurement;
-    return measurement;
-}
-
-// Whether, while the partner thread starts, the paired kernel does more than one thread alone
-// with one chain at a time.
-bool pairedWhileStarting(const ChainKernelChoice& choice) {
-    return choice.pairedMicroseconds > 0 &&
-           choice.pairedMicroseconds < 2 * choice.twoThreadsMicroseconds;
-}
-
-// Derives both chains and measures the kernels on their first steps, so that the measurement
-// costs a process next to nothing. Each round advances both chains with the paired kernel on
-// this thread, then each chain as far again with the scalar kernel: chain A here (timed) and
-// chain B on the partner once it runs (until then here too, one after the other). The partner
-// derives the rest of chain B if two threads won, and the paired kernel derives the rest of
-// both here if it won.
-void deriveWhileMeasuring(const TwoChains& c) {
-    ChainPairDigests d;
-    firstSteps(c, d);
-    const std::uint8_t* key = c.hash.data();
-    Partner partner(c, d);
-    double single = std::numeric_limits<double>::max();
-    double paired = std::numeric_limits<double>::max();
-    constexpr std::size_t measured = 2 + 2 * kMeasuredSteps * kMeasuredRounds;
-    for (std::size_t from = 2; from < measured; from += 2 * kMeasuredSteps) {
-        const detail::StepRange first{from, from + kMeasuredSteps - 1, c.steps};
-        const detail::StepRange second{from + kMeasuredSteps, from + 2 * kMeasuredSteps - 1,
-                                       c.steps};
-        paired = std::min(paired, microsecondsOf([&] {
-                              detail::chainPairKernel(d.a.data(), d.b.data(), key, first, c.outA,
-                                                      c.outB, nullptr, c.kept);
-                          }));
-        // Chain B's steps on the partner meanwhile, once it runs: two threads as they run.
-        const bool beside = partner.stepsOfBBeside(second);
-        single = std::min(single, microsecondsOf([&] {
-                              scalarSteps(d.a.data(), key, second, c.outA, nullptr, c.kept);
-                          }));
-        if (beside) {
-            partner.finishStepsOfB();
-        } else {
-            single = std::min(single, microsecondsOf([&] {
-                                  scalarSteps(d.b.data(), key, second, c.outB, nullptr, c.kept);
-                              }));
-        }
-    }
-    const ChainKernelChoice choice = choiceOf(single, paired);
-    kernelMeasurement().publish(choice);
-    if (c.progress != nullptr) {
-        (*c.progress)(2 * (measured - 1));
-    }
-    if (choice.kernel == ChainKernel::paired) {
-        partner.stop();
-        pairedFrom(c, d, measured);
-        return;
-    }
-    std::size_t from = measured;
-    if (pairedWhileStarting(choice)) {
-        from = pairedUntilPartnerRuns(c, d, from, partner);
-    }
-    besidePartner(c, from, partner);
-}
-
 } // namespace
 
-const ChainKernelChoice& measuredChainKernel() {
-    KernelMeasurement& measurement = kernelMeasurement();
-    for (;;) {
-        if (measurement.claim()) {
-            measurement.publish(measureKernels());
-        }
-        if (const ChainKernelChoice* choice = measurement.awaitClaimed()) {
-            return *choice;
-        }
-    }
-}
-
-ChainKernel resolveChainKernel(ChainKernel wanted) {
-    if (wanted == ChainKernel::measured && !tuning().pairedKernel) {
-        return ChainKernel::twoThreads;
-    }
-    switch (wanted) {
-    case ChainKernel::paired:
-        return chainPairAvailable() ? ChainKernel::paired : ChainKernel::twoThreads;
-    case ChainKernel::twoThreads:
-        return ChainKernel::twoThreads;
-    case ChainKernel::measured:
-        break;
-    }
-    return measuredChainKernel().kernel;
-}
-
-void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
+void deriveTwoChains(const TwoChains& chains) {
     if (chains.hash.size() != kDigestSize) {
-        // Only tests use other hash lengths; no kernel of ours speeds them up.
+        // Only tests use other hash lengths; they need no second thread.
         const ChainProgress onB = [&chains](std::size_t done) {
             (*chains.progress)(chains.steps + done);
         };
@@ -774,29 +400,12 @@ void deriveTwoChains(const TwoChains& chains, ChainKernel kernel) {
     if (chains.steps == 0) {
         return;
     }
-    if (kernel == ChainKernel::measured && tuning().pairedKernel &&
-        chains.steps >= kShortestMeasuringChain && chainPairAvailable() && secondCore() &&
-        kernelMeasurement().claim()) {
-        try {
-            deriveWhileMeasuring(chains);
-        } catch (...) {
-            // Only a failed first digest or the last part of the chains can throw, and a
-            // published choice stays; a claim still open is handed on.
-            if (kernelMeasurement().published() == nullptr) {
-                kernelMeasurement().giveUp();
-            }
-            throw;
-        }
-        return;
-    }
     ChainPairDigests d;
     firstSteps(chains, d);
-    if (resolveChainKernel(kernel) == ChainKernel::paired) {
-        pairedFrom(chains, d, 2);
-    } else {
-        twoThreadsFrom(chains, d, 2,
-                       kernel == ChainKernel::measured && tuning().pairedKernel &&
-                           pairedWhileStarting(measuredChainKernel()));
+    Partner partner(chains, d);
+    partner.deriveBoth();
+    if (chains.progress != nullptr) {
+        (*chains.progress)(2 * chains.steps);
     }
 }
 

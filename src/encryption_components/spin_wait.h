@@ -6,7 +6,6 @@
 // caller knows the answer usually takes, and only then sleeps.
 
 #include <chrono>
-#include <thread>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -22,17 +21,12 @@ inline void spinPause() noexcept {
 #endif
 }
 
-// What a spinning thread does between looks: pause, or let any other thread that is ready to
-// run on its core have it (the reader of a file's first chunk, say) for as long as it likes.
-enum class WhileSpinning { pause, yieldCore };
-
 // Waits until ready() is true. For spinFor it spins (the clock is read once every 64 turns);
 // after that it calls sleep() each turn, which either blocks until ready() may have turned
 // true and returns true (a wait on a condition variable whose notifier changes what ready()
 // reads under the same mutex), or returns false to give up. Returns whether ready() came true.
 template <typename Ready, typename Sleep>
-bool spinThenSleep(Ready&& ready, std::chrono::steady_clock::duration spinFor, WhileSpinning how,
-                   Sleep&& sleep) {
+bool spinThenSleep(Ready&& ready, std::chrono::steady_clock::duration spinFor, Sleep&& sleep) {
     const auto sleepAfter = std::chrono::steady_clock::now() + spinFor;
     bool spinning = true;
     for (unsigned turn = 1; !ready(); ++turn) {
@@ -42,11 +36,7 @@ bool spinThenSleep(Ready&& ready, std::chrono::steady_clock::duration spinFor, W
         if (!spinning && !sleep()) {
             return ready();
         }
-        if (how == WhileSpinning::pause) {
-            spinPause();
-        } else {
-            std::this_thread::yield();
-        }
+        spinPause();
     }
     return true;
 }

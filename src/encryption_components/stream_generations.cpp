@@ -17,17 +17,16 @@ struct DerivationStopped {};
 
 StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
                                      std::string_view messageSeed, Direction direction,
-                                     std::size_t steps, ChainKernel kernel,
-                                     std::uint64_t positionsBound, const ChainSideWork* sideWork,
+                                     std::size_t steps, std::uint64_t positionsBound,
+                                     const ChainSideWork* sideWork,
                                      const std::function<void()>* stopCheck)
-    : passwordHash_(passwordHash), steps_(steps), kernel_(kernel),
+    : passwordHash_(passwordHash), steps_(steps),
       usable_(64 * static_cast<std::uint64_t>(steps) - kRenewalSeedSize) {
     if (steps == 0) {
         throw std::invalid_argument("a stream needs at least one step");
     }
     KeyDerivation how;
     how.steps = steps;
-    how.kernel = kernel_;
     how.sideWork = sideWork;
     const MessageKeysProgress onSteps = [stopCheck](std::size_t, std::size_t) { (*stopCheck)(); };
     how.progress = stopCheck != nullptr ? &onSteps : nullptr;
@@ -35,9 +34,6 @@ StreamGenerations::StreamGenerations(std::span<const std::uint8_t> passwordHash,
         how.streamBytes = kRenewalSeedSize + static_cast<std::size_t>(positionsBound);
     }
     MessageKeys keys = deriveMessageKeys(passwordHash_.span(), messageSeed, direction, how);
-    // The measured kernel is resolved only now: the first derivation of a process measures
-    // on its own steps, where resolving first would have measured apart, before it.
-    kernel_ = resolveChainKernel(kernel);
     current_.xorStream = std::move(keys.xorStream);
     current_.selectorStream = std::move(keys.selectorStream);
     tables_ = std::move(keys.tables);
@@ -94,7 +90,7 @@ void StreamGenerations::startNext() {
             chains.outA = next_.xorStream.data();
             chains.outB = next_.selectorStream.data();
             chains.progress = &stopCheck;
-            deriveTwoChains(chains, kernel_);
+            deriveTwoChains(chains);
         });
 }
 
@@ -135,32 +131,6 @@ void StreamGenerations::encipher(std::uint8_t* bytes, std::size_t count, std::ui
         count -= run;
         position += run;
     }
-}
-
-bool StreamGenerations::lastGeneration() const noexcept {
-    return positionsNeeded_ <= (currentIndex_ + 1) * usable_;
-}
-
-bool StreamGenerations::within(std::uint64_t position, std::size_t count) const noexcept {
-    if (position / usable_ != currentIndex_) {
-        return false;
-    }
-    const std::uint64_t at = kRenewalSeedSize + position % usable_;
-    return count <= usable_ - position % usable_ && at + count <= current_.xorStream.size();
-}
-
-void StreamGenerations::encipherWithin(std::uint8_t* bytes, std::size_t count,
-                                       std::uint64_t position) const noexcept {
-    const std::size_t at = kRenewalSeedSize + static_cast<std::size_t>(position % usable_);
-    Gearbox::encipherRun(bytes, bytes, count, current_.selectorStream.data() + at,
-                         current_.xorStream.data() + at, tables_);
-}
-
-void StreamGenerations::decipherWithin(std::uint8_t* bytes, std::size_t count,
-                                       std::uint64_t position) const noexcept {
-    const std::size_t at = kRenewalSeedSize + static_cast<std::size_t>(position % usable_);
-    Gearbox::decipherRun(bytes, bytes, count, current_.selectorStream.data() + at,
-                         current_.xorStream.data() + at, tables_);
 }
 
 void StreamGenerations::decipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position) {

@@ -18,9 +18,8 @@ namespace vextrel {
 // generation p / U of both streams at byte 32 + p % U; generation g + 1 of each stream is
 // derived from the first 32 bytes of its generation g.
 //
-// The chains are the floor of a file's cost. Both kinds of a generation are derived together
-// with the chain kernel this processor runs fastest (two threads, or both chains in one vector
-// register, which leaves the other core to the cipher pass, the check chain and the disk).
+// The chains are the floor of a file's cost. Both kinds of a generation are derived together,
+// on two threads.
 // Generation 0 is derived while nothing else runs; generation g + 1 in the background while
 // generation g is in use. Only generations that cipher positions below positionsNeeded() fall
 // into are derived, and a file that ends inside generation 0 keeps only the stream bytes its
@@ -35,7 +34,6 @@ public:
     // throw to stop it: a stop request is seen during the derivation too.
     StreamGenerations(std::span<const std::uint8_t> passwordHash, std::string_view messageSeed,
                       Direction direction, std::size_t steps,
-                      ChainKernel kernel = ChainKernel::measured,
                       std::uint64_t positionsBound = kUnboundedPositions,
                       const ChainSideWork* sideWork = nullptr,
                       const std::function<void()>* stopCheck = nullptr);
@@ -64,18 +62,6 @@ public:
     void encipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position);
     void decipher(std::uint8_t* bytes, std::size_t count, std::uint64_t& position);
 
-    // Whether every position the file needs lies in the generation in use: then nothing is
-    // derived in the background, and the within() calls below cover the rest of the file.
-    bool lastGeneration() const noexcept;
-    // Whether positions [position, position + count) all lie in the generation in use.
-    bool within(std::uint64_t position, std::size_t count) const noexcept;
-    // As encipher and decipher, for positions all within the generation in use (see within),
-    // without moving on: several threads may call these at once on separate bytes.
-    void encipherWithin(std::uint8_t* bytes, std::size_t count,
-                        std::uint64_t position) const noexcept;
-    void decipherWithin(std::uint8_t* bytes, std::size_t count,
-                        std::uint64_t position) const noexcept;
-
 private:
     struct Generation {
         SecureBytes xorStream;
@@ -88,7 +74,6 @@ private:
 
     SecureBytes passwordHash_;
     std::size_t steps_;
-    ChainKernel kernel_;
     std::uint64_t usable_;
     WorkingTables tables_;
     Generation current_;

@@ -36,11 +36,6 @@ TemporaryOutput::TemporaryOutput(const WriteFolder& folder, std::filesystem::pat
                        file->flushToDevice();
                    }
                    file->close();
-               },
-               [file = file_, flushToDevice] {
-                   if (flushToDevice) {
-                       file->startFlush();
-                   }
                }};
     if (wrap) {
         stream_ = wrap(folder_.path() / finalName_, std::move(stream_));

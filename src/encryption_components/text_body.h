@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
-#include <string_view>
 
 namespace vextrel {
 
@@ -17,10 +15,6 @@ namespace vextrel {
 // bytes, at stream positions from 0, with the check chain beside them. The chain starts at
 // SHA-256 of the chain seed (the lead-in's last 16 bytes), folds in the whole lead-in block and
 // then the plain bytes in blocks of checkBlockSize; the open block at the end may be empty.
-//
-// Long bodies use both cores that have just derived the streams: the check chain is
-// sequential, so it runs on a second thread while this one enciphers, and the rest of the
-// work is split so that both finish together.
 
 // Body bytes done of all; called on the calling thread only.
 using BodyProgress = std::function<void(std::size_t done, std::size_t total)>;
@@ -34,13 +28,10 @@ CheckValue encipherTextBody(std::span<const std::uint8_t> leadIn,
                             const BodyProgress* progress = nullptr);
 
 // Deciphers body in place and returns the check value; withPlain is given the plain bytes
-// (after the lead-in block) and runs on the calling thread while the check chain is computed.
+// (after the lead-in block) before the check chain is computed.
 // Throws when the body is shorter than the lead-in block its first byte announces.
 CheckValue decipherTextBody(SecureBytes& body, const MessageKeys& keys, std::size_t checkBlockSize,
                             const std::function<void(std::span<const std::uint8_t>)>& withPlain,
                             const BodyProgress* progress = nullptr);
-
-// Strict base64 decoding of a body piece, long ones in two halves at once.
-std::optional<SecureBytes> decodeTextBodyPiece(std::string_view piece);
 
 } // namespace vextrel

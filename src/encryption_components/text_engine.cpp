@@ -52,14 +52,13 @@ private:
 
 // Keys for a body of bodySize bytes: only the stream bytes it reads are kept.
 MessageKeys deriveKeys(const SecureBytes& passwordHash, std::string_view messageSeed,
-                       Direction direction, std::size_t steps, ChainKernel kernel,
-                       std::size_t bodySize, ProgressReporter& reporter) {
+                       Direction direction, std::size_t steps, std::size_t bodySize,
+                       ProgressReporter& reporter) {
     const MessageKeysProgress onSteps = [&reporter](std::size_t done, std::size_t total) {
         reporter.report(TextStage::keyDerivation, done, total);
     };
     KeyDerivation how;
     how.steps = steps;
-    how.kernel = kernel;
     how.streamBytes = bodySize;
     how.progress = reporter.active() ? &onSteps : nullptr;
     MessageKeys keys = deriveMessageKeys(passwordHash.span(), messageSeed, direction, how);
@@ -134,8 +133,8 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
         leadIn.append(chainSeed.span());
     }
     const std::size_t bodySize = leadIn.size() + plain.size();
-    const MessageKeys keys = deriveKeys(passwordHash, messageSeed, Direction::encrypt, streamSteps_,
-                                        chainKernel_, bodySize, reporter);
+    const MessageKeys keys =
+        deriveKeys(passwordHash, messageSeed, Direction::encrypt, streamSteps_, bodySize, reporter);
     passwordHash.wipe();
     const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
 
@@ -225,7 +224,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     if (bodyLength < kTextMinBodyPieceLength || bodyLength > kTextMaxBodyPieceLength) {
         return message(kBodyLengthError);
     }
-    std::optional<SecureBytes> decoded = decodeTextBodyPiece(rest.substr(headerEnd));
+    std::optional<SecureBytes> decoded = decodeBase64(rest.substr(headerEnd));
     if (!decoded) {
         return message(kBodyPieceError);
     }
@@ -236,7 +235,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
 
     ProgressReporter reporter(progress_);
     const MessageKeys keys = deriveKeys(passwordHash, messageSeed, Direction::decrypt, streamSteps_,
-                                        chainKernel_, body.size(), reporter);
+                                        body.size(), reporter);
     passwordHash.wipe();
 
     TextResult result;

@@ -11,27 +11,10 @@ namespace vextrel {
 struct Tuning {
     // The two chains of a message trade threads when one core runs slower.
     bool chainTrades = true;
-    // The paired vector kernel (both chains in one register), chosen by measuring it against
-    // two threads in each process; off, the chains always run on two threads.
-    bool pairedKernel = true;
-    // A partner thread that has finished stays ready for the next work for a few milliseconds.
-    bool partnerLinger = true;
-    // Streams are written with non-temporal stores.
-    bool streamStores = true;
     // Large buffers get whole huge pages of their own.
     bool hugePages = true;
-    // A chunk's pass in the last generation runs on two threads, the check beside the cipher.
-    bool passBesideCheck = true;
-    // The flush to the device starts on a partner thread once the last byte is written.
-    bool flushOnPartner = true;
     // Written bytes are handed to the device every 256 kB, and waited for every 8 MiB.
     bool writebackKicks = true;
-    // The next chunk of a file is read on another thread while this one is enciphered.
-    bool readAhead = true;
-    // A long text's cipher pass and base64 run on two threads.
-    bool textBodyThread = true;
-    // Cipher runs of 256 bytes and more use AVX-512 VBMI byte permutes where available.
-    bool vectorCipherRuns = true;
 };
 
 // The switches in force: all on unless a benchmark driver set them.

@@ -125,21 +125,20 @@ TEST_F(FileEncryptor, ShrunkenChunksAndCheckBlocksKeepTheFormat) {
     }
 }
 
-// A file whose positions all lie in generation 0 takes its cipher pass on two threads, the check
-// chain beside it: the check blocks close where they should whatever slices the pass cuts, and
-// the file matches the format and decrypts back, in one chunk or several, a short last chunk
-// taking the one-thread pass.
-TEST_F(FileEncryptor, APassOnTwoThreadsKeepsTheFormat) {
+// A file whose positions all lie in generation 0, in one chunk or several: the check blocks
+// close where they should whatever runs the pass cuts, and the file matches the format and
+// decrypts back.
+TEST_F(FileEncryptor, APassInRunsKeepsTheFormat) {
     constexpr std::size_t kSteps = 20'000; // 1,279,968 usable bytes in a generation
     const struct {
         std::uint64_t size;
         std::size_t chunk;
         std::uint64_t block;
     } cases[] = {
-        {300'001, kChunkSize, kCheckBlockSize}, // a few slices and a short one
-        {1'200'050, kChunkSize, 100'000},       // blocks close inside slices; the tail joins
-        {1'000'000, 400'000, 65'537},           // three chunks, the last below two threads' worth
-        {1'279'000, 700'000, 100'000},          // two chunks, both on two threads
+        {300'001, kChunkSize, kCheckBlockSize}, // a run and a short one
+        {1'200'050, kChunkSize, 100'000},       // blocks close inside runs
+        {1'000'000, 400'000, 65'537},           // three chunks, the last short
+        {1'279'000, 700'000, 100'000},          // two chunks
     };
     const SecureBytes hash = hashOf("correct horse");
     for (const auto& c : cases) {
@@ -193,35 +192,6 @@ TEST_F(FileEncryptor, SixteenMillionBytesUseASecondGenerationOfBothStreams) {
     const fs::path back = out() / "big.bin";
     EXPECT_EQ(engine.chunkDecryptor(hash.span(), target, back), decryptedLine(back));
     EXPECT_TRUE(readFile(back) == plain);
-}
-
-// Generations come from two threads or from one thread carrying both kinds, whichever the
-// processor runs faster: both give the format's bytes, and each reads the other's. (Where the
-// processor cannot pair chains, both engines run on two threads.)
-TEST_F(FileEncryptor, GenerationsDerivedPerKindOrPairedGiveTheSameFormat) {
-    const fs::path input = makeInput("plain.bin", 700'000); // about eleven generations
-    const SecureBytes hash = hashOf("correct horse");
-    FileEngineOptions perKind = quickOptions();
-    perKind.chainKernel = ChainKernel::twoThreads;
-    FileEngineOptions pairedKind = quickOptions();
-    pairedKind.chainKernel = ChainKernel::paired;
-    const FileEngine separate(perKind);
-    const FileEngine paired(pairedKind);
-
-    const fs::path target = out() / "plain.bin.vextrel";
-    ASSERT_EQ(separate.chunkEncryptor(hash.span(), input, target), encryptedLine(input, target));
-    const DecodedFile d = decodeFile(readFile(target), hash.span(), kShortSteps);
-    EXPECT_TRUE(d.recipe.body == readFile(input));
-
-    const fs::path back = out() / "back.bin";
-    EXPECT_EQ(paired.chunkDecryptor(hash.span(), target, back), decryptedLine(back));
-    EXPECT_TRUE(readFile(back) == readFile(input));
-
-    const fs::path again = out() / "again.bin.vextrel";
-    const fs::path backAgain = out() / "back-again.bin";
-    ASSERT_EQ(paired.chunkEncryptor(hash.span(), input, again), encryptedLine(input, again));
-    EXPECT_EQ(separate.chunkDecryptor(hash.span(), again, backAgain), decryptedLine(backAgain));
-    EXPECT_TRUE(readFile(backAgain) == readFile(input));
 }
 
 TEST_F(FileEncryptor, TheSameInputTwiceGivesDifferentFiles) {

@@ -235,8 +235,7 @@ OutputWrapper failFirstOutput(Fault fault) {
                                 if (fault == Fault::Close) {
                                     throw std::system_error(EIO, std::generic_category());
                                 }
-                            },
-                            real.lastWritten};
+                            }};
     };
 }
 
@@ -401,7 +400,7 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
                                 }
                                 real.write(bytes);
                             },
-                            real.close, real.lastWritten};
+                            real.close};
     };
 
     std::vector<std::string> lines;

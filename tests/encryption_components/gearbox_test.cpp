@@ -5,7 +5,6 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <random>
 #include <set>
 
 namespace vextrel {
@@ -241,45 +240,6 @@ TEST(GearboxTransform, RoundTripAndPositionDependence) {
     std::vector<std::uint8_t> inPlace = plain;
     Gearbox::encipherRun(inPlace.data(), inPlace.data(), inPlace.size(), s, x.data(), enc.tables);
     EXPECT_EQ(inPlace, cipher);
-}
-
-// Long runs go through the vector kernel where the processor has one, in blocks of 64 and 128
-// bytes with the rest a byte at a time: each length and start below must give what single bytes
-// give, in place or not, and decipher back.
-TEST(GearboxTransform, LongRunsMatchByteAtATime) {
-    const TablesBothWays t("long runs password");
-    const SubTableData& enc = t.enc;
-    const SubTableData& dec = t.dec;
-    std::mt19937 random(7);
-    const auto bytes = [&random](std::size_t n) {
-        std::vector<std::uint8_t> v(n);
-        for (auto& b : v) {
-            b = static_cast<std::uint8_t>(random());
-        }
-        return v;
-    };
-    const std::vector<std::uint8_t> plain = bytes(5000), selector = bytes(5000), x = bytes(5000);
-    struct Case {
-        std::size_t from, count;
-    };
-    for (const Case c :
-         {Case{0, 256}, Case{0, 320}, Case{3, 383}, Case{1, 4097}, Case{64, 4936}, Case{5, 255}}) {
-        SCOPED_TRACE(testing::Message() << c.from << "+" << c.count);
-        std::vector<std::uint8_t> one(c.count), run(c.count), back(c.count);
-        for (std::size_t i = 0; i < c.count; ++i) {
-            const std::size_t at = c.from + i;
-            Gearbox::encipherRun(&plain[at], &one[i], 1, &selector[at], &x[at], enc.tables);
-        }
-        Gearbox::encipherRun(&plain[c.from], run.data(), c.count, &selector[c.from], &x[c.from],
-                             enc.tables);
-        EXPECT_EQ(run, one);
-        Gearbox::decipherRun(run.data(), back.data(), c.count, &selector[c.from], &x[c.from],
-                             dec.tables);
-        EXPECT_TRUE(std::equal(back.begin(), back.end(), plain.begin() + c.from));
-        Gearbox::decipherRun(run.data(), run.data(), c.count, &selector[c.from], &x[c.from],
-                             dec.tables);
-        EXPECT_EQ(run, back);
-    }
 }
 
 TEST(GearboxTransform, SelectorHalvesPickTheTables) {

@@ -1,5 +1,5 @@
 // Work beside the calling thread: each piece runs once and join waits for it, pieces in a row
-// run on the thread kept ready, detached work finishes on its own, and a child of fork (which has
+// run on the thread kept asleep, detached work finishes on its own, and a child of fork (which has
 // only the thread that forked) still gets its work done.
 #include "partner_thread.h"
 
@@ -55,7 +55,7 @@ TEST(PartnerThread, AChildOfForkGetsItsWorkDone) {
     GTEST_SKIP() << "ThreadSanitizer does not follow a child of a multi-threaded fork that starts "
                     "threads: it reports that, whatever the program does";
 #endif
-    // A thread is kept ready in this process before the fork.
+    // A thread is kept asleep in this process before the fork.
     PartnerThread([] {}).join();
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -197,18 +197,6 @@ TEST_F(TextEngineTest, TwoEncryptionsOfOneTextDiffer) {
     EXPECT_TRUE(same(decrypt(engine_, b), verdict(kVerdictSuccess, "the same text")));
 }
 
-// The streams come from two threads or from one thread carrying both chains: each reads what
-// the other wrote. (Where the processor cannot pair chains, both run on two threads.)
-TEST_F(TextEngineTest, StreamsDerivedPerThreadOrPairedReadEachOther) {
-    TextEngine perThread(kShortSteps);
-    perThread.setChainKernel(ChainKernel::twoThreads);
-    TextEngine paired(kShortSteps);
-    paired.setChainKernel(ChainKernel::paired);
-    const std::string text = "either path, one ciphertext";
-    EXPECT_TRUE(same(decrypt(paired, encryptOk(perThread, text)), verdict(kVerdictSuccess, text)));
-    EXPECT_TRUE(same(decrypt(perThread, encryptOk(paired, text)), verdict(kVerdictSuccess, text)));
-}
-
 TEST_F(TextEngineTest, EncryptsTheTrimmedTextAndTheDecryptorTrimsNothing) {
     const std::string c =
         encryptOk(engine_, "\xef\xbb\xbf \t\r\n Hello,\n  world \xe3\x80\x80\xc2\xa0\r\n");
@@ -410,7 +398,7 @@ TEST_F(TextEngineTest, ReadsTheFormatAsDocumented) {
     std::string c = forge(kSeed, cut, "");
     EXPECT_TRUE(same(decrypt(engine_, c), one(kSomeKindOfError)));
 
-    // A body long enough to be deciphered and checked on two threads.
+    // A body of several slices of the pass.
     constexpr std::size_t longSteps = 40'000;
     const std::string longText = mixedText(2'000'003);
     EXPECT_TRUE(same(decrypt(TextEngine(longSteps), forge(kSeed, leadIn(9), longText, longSteps)),

@@ -49,8 +49,8 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
               decryptedLine(out() / "modelled.bin"));
     EXPECT_TRUE(readFile(out() / "modelled.bin") == r.body);
 
-    // A file over several chunks and stream generations, and past the size the pass takes on
-    // two threads, comes back as it was, and the model reads what the engine wrote.
+    // A file over several chunks and stream generations comes back as it was, and the model
+    // reads what the engine wrote.
     FileEngineOptions options = quickOptions();
     options.chunkSize = 700'000;
     const fs::path plain = makeInput("plain.bin", 1'500'000);
@@ -63,7 +63,7 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
     EXPECT_EQ(FileEngine(options).chunkDecryptor(hash.span(), sealed, back), decryptedLine(back));
     EXPECT_TRUE(readFile(back) == readFile(plain));
 
-    // A text long enough for the pass on two threads.
+    // A text of more than one slice of the pass.
     const std::string text(1'600'000, 'q');
     TextArguments encrypt{hashOf("correct horse"), text};
     const TextResult cipher = TextEngine().textEncryptor(encrypt);
@@ -77,16 +77,8 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, OneSpeedUpOff,
                          ::testing::Values(Switch{"chain_trades", &Tuning::chainTrades},
-                                           Switch{"paired_kernel", &Tuning::pairedKernel},
-                                           Switch{"partner_linger", &Tuning::partnerLinger},
-                                           Switch{"stream_stores", &Tuning::streamStores},
                                            Switch{"huge_pages", &Tuning::hugePages},
-                                           Switch{"pass_beside_check", &Tuning::passBesideCheck},
-                                           Switch{"flush_on_partner", &Tuning::flushOnPartner},
-                                           Switch{"writeback_kicks", &Tuning::writebackKicks},
-                                           Switch{"read_ahead", &Tuning::readAhead},
-                                           Switch{"text_body_thread", &Tuning::textBodyThread},
-                                           Switch{"vector_cipher_runs", &Tuning::vectorCipherRuns}),
+                                           Switch{"writeback_kicks", &Tuning::writebackKicks}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // A message keeps only the start of its streams (the chain's last digests), and derives its two
-// chains with whichever kernel this processor runs faster. Neither may change a single byte:
-// every kernel and every kept length must give exactly the start of the whole streams.
+// chains on two threads that trade chains. Neither may change a single byte: every kept length,
+// whichever thread derived which steps, must give exactly the start of the whole streams.
 #include "hex.h"
 #include "message_keys.h"
 #include "stream_generations.h"
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <numeric>
@@ -67,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptCase{"MoreThanThereAre", 9, 10}, KeptCase{"OneOfOne", 1, 1}),
     [](const ::testing::TestParamInfo<KeptCase>& p) { return std::string(p.param.name); });
 
-TEST_P(KeptDigests, AreTheStartOfTheWholeStreamForEveryKernel) {
+TEST_P(KeptDigests, AreTheStartOfTheWholeStream) {
     const KeptCase& c = GetParam();
     const std::vector<std::uint8_t> startA(32, 0x00), startB(48, 0x01);
     const std::size_t length = 64 * std::min(c.kept, c.steps);
@@ -78,41 +77,32 @@ TEST_P(KeptDigests, AreTheStartOfTheWholeStreamForEveryKernel) {
     deriveReversedChain(startA, keyBytes(), c.steps, single.data(), nullptr, c.kept);
     EXPECT_EQ(toHex(single), expectA);
 
-    for (const ChainKernel kernel : {ChainKernel::twoThreads, ChainKernel::paired}) {
-        SCOPED_TRACE(kernel == ChainKernel::paired ? "paired vector" : "two threads");
-        // One byte more on each side, to see that nothing is written past the kept bytes.
-        std::vector<std::uint8_t> outA(length + 1, 0xEE), outB(length + 1, 0xEE);
-        const std::vector<std::uint8_t> key = keyBytes();
-        deriveTwoChains(twoChains(key, startA, startB, c.steps, outA, outB, c.kept), kernel);
-        EXPECT_EQ(toHex({outA.data(), length}), expectA);
-        EXPECT_EQ(toHex({outB.data(), length}), expectB);
-        EXPECT_EQ(outA.back(), 0xEE);
-        EXPECT_EQ(outB.back(), 0xEE);
-    }
+    // One byte more on each side, to see that nothing is written past the kept bytes.
+    std::vector<std::uint8_t> outA(length + 1, 0xEE), outB(length + 1, 0xEE);
+    const std::vector<std::uint8_t> key = keyBytes();
+    deriveTwoChains(twoChains(key, startA, startB, c.steps, outA, outB, c.kept));
+    EXPECT_EQ(toHex({outA.data(), length}), expectA);
+    EXPECT_EQ(toHex({outB.data(), length}), expectB);
+    EXPECT_EQ(outA.back(), 0xEE);
+    EXPECT_EQ(outB.back(), 0xEE);
 }
 
-TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
+TEST(TwoChainDerivation, ProgressCountsBothChainsAndAStopEndsBoth) {
     const std::vector<std::uint8_t> key = keyBytes();
     const std::vector<std::uint8_t> startA(32, 0x02), startB(32, 0x03);
     constexpr std::size_t steps = 10'000;
     std::vector<std::uint8_t> outA(64 * steps), outB(64 * steps);
     TwoChains chains = twoChains(key, startA, startB, steps, outA, outB);
-    for (const ChainKernel kernel :
-         {ChainKernel::twoThreads, ChainKernel::paired, ChainKernel::measured}) {
-        SCOPED_TRACE(kernel == ChainKernel::paired       ? "paired vector"
-                     : kernel == ChainKernel::twoThreads ? "two threads"
-                                                         : "measured");
-        std::size_t last = 0;
-        const ChainProgress counting = [&last](std::size_t done) { last = done; };
-        chains.progress = &counting;
-        deriveTwoChains(chains, kernel);
-        EXPECT_EQ(last, 2 * steps);
+    std::size_t last = 0;
+    const ChainProgress counting = [&last](std::size_t done) { last = done; };
+    chains.progress = &counting;
+    deriveTwoChains(chains);
+    EXPECT_EQ(last, 2 * steps);
 
-        struct Stop {};
-        const ChainProgress stop = [](std::size_t) { throw Stop{}; };
-        chains.progress = &stop;
-        EXPECT_THROW(deriveTwoChains(chains, kernel), Stop);
-    }
+    struct Stop {};
+    const ChainProgress stop = [](std::size_t) { throw Stop{}; };
+    chains.progress = &stop;
+    EXPECT_THROW(deriveTwoChains(chains), Stop);
 }
 
 // On two threads the chains change threads whenever the one behind is on the slower core. A
@@ -122,7 +112,7 @@ TEST(ChainKernels, ProgressCountsBothChainsAndAStopEndsBoth) {
 // never go back. The side work is taken by the thread whose chain is done while the other's is
 // not, one call at a time and never after the derivation has returned: with the long hold, by
 // the partner while the calling thread is held.
-TEST(ChainKernels, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
+TEST(TwoChainDerivation, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
     const std::vector<std::uint8_t> key = keyBytes();
     const std::vector<std::uint8_t> startA(32, 0x04), startB(40, 0x05);
     constexpr std::size_t steps = 30'000;
@@ -160,7 +150,7 @@ TEST(ChainKernels, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
             return true;
         };
         chains.sideWork = &sideWork;
-        deriveTwoChains(chains, ChainKernel::twoThreads);
+        deriveTwoChains(chains);
         returned.store(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(overlapping.load(), 0);
@@ -174,82 +164,6 @@ TEST(ChainKernels, ChainsChangeThreadsWhenOneThreadIsHeldBack) {
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
         EXPECT_EQ(reports.back(), 2 * steps);
     }
-}
-
-// The choice as several threads at once and then this one ask for it: one answer, measured
-// once per process.
-const ChainKernelChoice& choiceAskedForFromSeveralThreads() {
-    std::vector<std::thread> askers;
-    std::array<const ChainKernelChoice*, 4> seen{};
-    for (auto& slot : seen) {
-        askers.emplace_back([&slot] { slot = &measuredChainKernel(); });
-    }
-    for (auto& asker : askers) {
-        asker.join();
-    }
-    const ChainKernelChoice& choice = measuredChainKernel();
-    for (const ChainKernelChoice* answer : seen) {
-        EXPECT_EQ(answer, &choice) << "measured once per process";
-    }
-    EXPECT_NE(choice.kernel, ChainKernel::measured);
-    return choice;
-}
-
-// The first long derivation with the measured kernel measures on its own first steps, in
-// rounds that switch between the kernels and between the chains, then finishes on the faster
-// (the paired kernel carrying both chains until the second thread runs, where it helps): every
-// digest is that of the whole chains, wherever in those rounds it was made, and the choice it
-// made is the process's from then on, the same answer for every thread that asks. (Each test
-// runs in a process of its own, so the derivation here is the process's first.)
-TEST(ChainKernels, TheFirstLongDerivationMeasuresOnItsOwnStepsAndKeepsTheBytes) {
-    const std::vector<std::uint8_t> key = keyBytes();
-    const std::vector<std::uint8_t> startA(32, 0x04), startB(32, 0x05);
-    constexpr std::size_t steps = 25'000;
-    constexpr std::size_t kept = steps;
-    std::vector<std::uint8_t> outA(64 * kept + 1, 0xEE), outB(64 * kept + 1, 0xEE);
-    TwoChains chains = twoChains(key, startA, startB, steps, outA, outB, kept);
-    std::size_t reports = 0;
-    std::size_t last = 0;
-    const ChainProgress counting = [&](std::size_t done) {
-        EXPECT_GE(done, last) << "progress never goes back";
-        last = done;
-        ++reports;
-    };
-    chains.progress = &counting;
-    deriveTwoChains(chains, ChainKernel::measured);
-
-    const auto expectA = toHex({wholeChain(startA, steps).data(), 64 * kept});
-    const auto expectB = toHex({wholeChain(startB, steps).data(), 64 * kept});
-    EXPECT_EQ(toHex({outA.data(), 64 * kept}), expectA);
-    EXPECT_EQ(toHex({outB.data(), 64 * kept}), expectB);
-    EXPECT_EQ(outA.back(), 0xEE);
-    EXPECT_EQ(outB.back(), 0xEE);
-    EXPECT_EQ(last, 2 * steps);
-    EXPECT_GT(reports, 2U);
-
-    const ChainKernelChoice& choice = choiceAskedForFromSeveralThreads();
-    if (chainPairAvailable()) {
-        EXPECT_GT(choice.steps, 0U);
-        EXPECT_GT(choice.twoThreadsMicroseconds, 0);
-        EXPECT_GT(choice.pairedMicroseconds, 0);
-    } else {
-        EXPECT_EQ(choice.kernel, ChainKernel::twoThreads);
-        EXPECT_EQ(resolveChainKernel(ChainKernel::paired), ChainKernel::twoThreads);
-    }
-    EXPECT_EQ(resolveChainKernel(ChainKernel::measured), choice.kernel);
-
-    // Later derivations take the choice and give the same bytes.
-    std::fill(outA.begin(), outA.end(), 0xEE);
-    std::fill(outB.begin(), outB.end(), 0xEE);
-    chains.progress = nullptr;
-    deriveTwoChains(chains, ChainKernel::measured);
-    EXPECT_EQ(toHex({outA.data(), 64 * kept}), expectA);
-    EXPECT_EQ(toHex({outB.data(), 64 * kept}), expectB);
-}
-
-TEST(ChainKernels, AskedForBeforeAnyDerivationTheChoiceIsMeasuredOnce) {
-    const ChainKernelChoice& choice = choiceAskedForFromSeveralThreads();
-    EXPECT_EQ(choice.pairedMicroseconds > 0, chainPairAvailable());
 }
 
 // A message that reads n bytes of its streams holds only the digests they come from, and they
@@ -269,20 +183,16 @@ TEST(MessageKeys, AShortMessageKeepsOnlyTheStreamBytesItReads) {
     for (const Case c : {Case{0, 64}, Case{1, 64}, Case{64, 64}, Case{65, 128}, Case{1000, 1024},
                          Case{64 * steps - 1, 64 * steps}, Case{kWholeStreams, 64 * steps}}) {
         SCOPED_TRACE(c.streamBytes);
-        for (const ChainKernel kernel : {ChainKernel::twoThreads, ChainKernel::paired}) {
-            KeyDerivation how;
-            how.steps = steps;
-            how.streamBytes = c.streamBytes;
-            how.kernel = kernel;
-            const MessageKeys keys = deriveMessageKeys(hash.span(), seed, Direction::encrypt, how);
-            ASSERT_EQ(keys.xorStream.size(), c.keptBytes);
-            ASSERT_EQ(keys.selectorStream.size(), c.keptBytes);
-            EXPECT_EQ(toHex(keys.xorStream.span()), toHex(wholeXor.span().first(c.keptBytes)));
-            EXPECT_EQ(toHex(keys.selectorStream.span()),
-                      toHex(whole.selectorStream.span().first(c.keptBytes)));
-            EXPECT_EQ(toHex({keys.tables.data(), 16 * 256}),
-                      toHex({whole.tables.data(), 16 * 256}));
-        }
+        KeyDerivation how;
+        how.steps = steps;
+        how.streamBytes = c.streamBytes;
+        const MessageKeys keys = deriveMessageKeys(hash.span(), seed, Direction::encrypt, how);
+        ASSERT_EQ(keys.xorStream.size(), c.keptBytes);
+        ASSERT_EQ(keys.selectorStream.size(), c.keptBytes);
+        EXPECT_EQ(toHex(keys.xorStream.span()), toHex(wholeXor.span().first(c.keptBytes)));
+        EXPECT_EQ(toHex(keys.selectorStream.span()),
+                  toHex(whole.selectorStream.span().first(c.keptBytes)));
+        EXPECT_EQ(toHex({keys.tables.data(), 16 * 256}), toHex({whole.tables.data(), 16 * 256}));
     }
 }
 
@@ -296,8 +206,7 @@ TEST(StreamGenerationsKept, AShortFileKeepsOnlyWhatItsPositionsRead) {
     StreamGenerations whole(hash.span(), seed, Direction::encrypt, steps);
     for (const std::uint64_t bound : {std::uint64_t{1}, std::uint64_t{32}, std::uint64_t{1000}}) {
         SCOPED_TRACE(bound);
-        StreamGenerations kept(hash.span(), seed, Direction::encrypt, steps, ChainKernel::measured,
-                               bound);
+        StreamGenerations kept(hash.span(), seed, Direction::encrypt, steps, bound);
         const auto a = kept.at(0);
         const auto b = whole.at(0);
         // Whole digests: the 32-byte renewal seed and the positions, rounded up to 64 bytes.
