@@ -5,7 +5,7 @@
 //   vextrel_ab_driver [--without NAME]... encrypt|decrypt WRITE_FOLDER FILE
 //
 // NAME is one of the switches of tuning.h, spelled as below.
-#include "tuning.h"
+#include "support/tuning.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/text_engine.h"

@@ -6,8 +6,8 @@
 // x_pair compares with two reference chains run at the same time on two threads, which is the
 // floor on this machine at this moment: when another process holds a core, x_ref climbs
 // towards 2 while x_pair shows what the engine itself adds.
-#include "base64.h"
 #include "core_reference.h"
+#include "format/base64.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"

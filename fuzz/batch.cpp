@@ -33,9 +33,9 @@
 //            (links and named pipes only where the system makes them; a file elsewhere)
 //   rest     the plain bytes
 #include "fault_choices.h"
-#include "fault_points.h"
 #include "file_lines.h"
 #include "fuzz_support.h"
+#include "support/fault_points.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 

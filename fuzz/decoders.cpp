@@ -2,10 +2,10 @@
 // base64 has exactly one spelling per byte string; the two UTF-8 validators agree; trimming removes
 // only white space, from the ends only, and a second trim changes nothing; character counts and
 // offsets agree with each other.
-#include "base64.h"
-#include "file_format.h"
+#include "format/base64.h"
+#include "format/file_format.h"
+#include "format/seed_field.h"
 #include "fuzz_support.h"
-#include "seed_field.h"
 #include "vextrel/utf8_text.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // The failures a fuzz input can arm at a fault point: error numbers the engine tells apart,
 // EINTR (a call to repeat), and a transfer cut short or moving nothing.
 
-#include "fault_points.h"
+#include "support/fault_points.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -26,10 +26,10 @@
 //            a failure leaves no output, and a failed folder flush is said
 //   rest     the plain bytes, repeated as far as the length asks
 #include "fault_choices.h"
-#include "fault_points.h"
 #include "file_lines.h"
 #include "file_reading.h"
 #include "fuzz_support.h"
+#include "support/fault_points.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 

@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets into DIR/<target>/: valid inputs the fuzzer can
 // mutate from and the hostile cases each decoder documents. The password hash and the stream
 // lengths match the targets'. The corpora are committed; this only refreshes them.
-#include "base64.h"
+#include "format/base64.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
 #include "vextrel/byte_views.h"

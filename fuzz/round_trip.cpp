@@ -4,10 +4,10 @@
 // allocation call of the text's encryption or decryption fails (bits 3-4: which kind, bit 5:
 // in the decryption, bits 6-7: which call, 1 to 4), and the text engine gives its failure
 // message or the right result. The rest is the text and the file content.
-#include "base64.h"
-#include "fault_points.h"
 #include "file_lines.h"
+#include "format/base64.h"
 #include "fuzz_support.h"
+#include "support/fault_points.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/text_engine.h"

@@ -11,7 +11,7 @@
 // characters of the final text inserted, removed or replaced. Whatever the edits, the result
 // must be a documented one, "success" only for an unedited text, and an edit of the check
 // value alone must give "fail" with the right plain text.
-#include "base64.h"
+#include "format/base64.h"
 #include "fuzz_support.h"
 #include "text_ciphertext_reference.h"
 #include "vextrel/utf8_text.h"

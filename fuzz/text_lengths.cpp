@@ -12,7 +12,7 @@
 //   byte 3   the edit: none, change a character, insert one, drop one (bits 0-1), where in
 //            the body piece, in 32nds (bits 2-6), or in the check piece (bit 7)
 //   rest     the text's characters, repeated (letters where they are not UTF-8)
-#include "base64.h"
+#include "format/base64.h"
 #include "fuzz_support.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"

@@ -16,7 +16,7 @@ must be reproducible by anyone from this description alone (docs/FORMAT.md repea
 * The inverse set holds, at index i, the inverse permutation of table i.
 * The header mask is the first 155 bytes of the source labelled "Vextrel header mask v1".
 
-Usage: gen_cipher_tables.py > src/encryption_components/cipher_tables.cpp
+Usage: gen_cipher_tables.py > src/encryption_components/cipher/cipher_tables.cpp
 """
 import hashlib
 import sys

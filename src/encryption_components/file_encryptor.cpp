@@ -1,13 +1,13 @@
 // chunkEncryptor: one input file into one new .vextrel file, chunk by chunk.
-#include "check_chain.h"
-#include "chunk_io.h"
-#include "chunk_pass.h"
-#include "file_format.h"
-#include "input_file.h"
-#include "result_lines.h"
-#include "seed_field.h"
-#include "stream_generations.h"
-#include "temporary_output.h"
+#include "cipher/check_chain.h"
+#include "format/file_format.h"
+#include "format/result_lines.h"
+#include "format/seed_field.h"
+#include "io/chunk_io.h"
+#include "io/input_file.h"
+#include "io/temporary_output.h"
+#include "pipeline/chunk_pass.h"
+#include "pipeline/stream_generations.h"
 #include "vextrel/file_engine.h"
 
 #include <algorithm>

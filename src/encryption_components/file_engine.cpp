@@ -1,9 +1,9 @@
 #include "vextrel/file_engine.h"
 
-#include "chunk_io.h"
-#include "file_format.h"
-#include "result_lines.h"
-#include "temporary_output.h"
+#include "format/file_format.h"
+#include "format/result_lines.h"
+#include "io/chunk_io.h"
+#include "io/temporary_output.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,12 +11,15 @@
 #include <thread>
 
 namespace vextrel {
+
+static_assert(kChunkSize >= kLeastChunkSize);
+
 namespace {
 
 namespace fs = std::filesystem;
 
 bool hasEncryptedExtension(const fs::path& path) {
-    return FileEngine::displayPath(path).ends_with(kEncryptedExtension);
+    return displayPath(path).ends_with(kEncryptedExtension);
 }
 
 // Windows users read paths with "\"; elsewhere "/" is the separator and stays.
@@ -45,58 +48,10 @@ std::uint64_t lengthOrZero(const fs::path& path) noexcept {
     return ec ? 0 : size;
 }
 
-// Why the file system would not let the batch look at a name, in the user's words.
-std::string_view cannotCheckReason(const std::error_code& code) {
-    if (code == std::errc::filename_too_long) {
-        return "name or path too long";
-    }
-    if (code == std::errc::too_many_symbolic_link_levels) {
-        return "too many levels of symbolic links";
-    }
-    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted) {
-        return "permission denied";
-    }
-    return "file system error";
-}
-
-// What an entry that is not a regular file is, in the user's words.
-std::string_view kindOfEntry(fs::file_type type) {
-    switch (type) {
-    case fs::file_type::directory:
-        return "a folder";
-    case fs::file_type::fifo:
-        return "a named pipe";
-    case fs::file_type::block:
-    case fs::file_type::character:
-        return "a device";
-    case fs::file_type::socket:
-        return "a socket";
-    default:
-        return "not a file";
-    }
-}
-
-// A reason as a sentence of its own: capitalised, ending with a full stop.
-std::string asSentence(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    if (text.empty()) {
-        return text;
-    }
-    if (text.front() >= 'a' && text.front() <= 'z') {
-        text.front() = static_cast<char>(text.front() - 'a' + 'A');
-    }
-    if (text.back() != '.') {
-        text += '.';
-    }
-    return text;
-}
-
 // The line for an input that a decryption (or a verification) does not read, in the order
 // the checks apply; empty when the input is read.
 std::string refusalToDecrypt(const fs::path& input) {
-    const std::string shown = FileEngine::displayPath(input);
+    const std::string shown = displayPath(input);
     const std::string extension(kEncryptedExtension);
     if (!fs::is_regular_file(input)) {
         if (std::string line = notARegularFileLine(input); !line.empty()) {
@@ -121,71 +76,13 @@ std::string refusalToDecrypt(const fs::path& input) {
 
 } // namespace
 
-std::string cancelledLine(const fs::path& input) {
-    return std::string(kCancelledLead) + FileEngine::displayPath(input);
-}
-
-std::string cannotCheckLine(const std::error_code& code, const fs::path& path) {
-    return std::string(kCannotCheckLead) + std::string(cannotCheckReason(code)) + ": " +
-           FileEngine::displayPath(path);
-}
-
-std::string targetExistsLine(Direction direction, const fs::path& target) {
-    if (direction == Direction::encrypt) {
-        return std::string(kEncryptTargetExistsLead) + FileEngine::displayPath(target);
-    }
-    return std::string(kDecryptTargetExistsLead) + FileEngine::displayPath(target) + ".";
-}
-
-std::string processFailedLine(Direction direction, const fs::path& input, std::string_view reason) {
-    std::string line(direction == Direction::encrypt ? kEncryptFailedLead : kDecryptFailedLead);
-    line += FileEngine::displayPath(input) + ".";
-    if (!reason.empty()) {
-        line += " ";
-        line += reason;
-    }
-    return line;
-}
-
-std::string reasonOfCurrentException() {
-    try {
-        throw;
-    } catch (const std::system_error& e) {
-        // The system's own words ("No space left on device"); the line already names the file.
-        return asSentence(e.code().message());
-    } catch (const std::bad_alloc&) {
-        return "Not enough memory.";
-    } catch (const std::exception& e) {
-        return asSentence(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
-std::string notConfirmedLine(const fs::path& target, const std::error_code& reason) {
-    return std::string(kNotConfirmedLead) + FileEngine::displayPath(target) +
-           std::string(kNotConfirmedTail) + reason.message() + ").";
-}
-
-std::string notARegularFileLine(const fs::path& input) {
-    std::error_code ec;
-    const fs::file_type type = fs::status(input, ec).type();
-    if (type == fs::file_type::regular || type == fs::file_type::not_found ||
-        type == fs::file_type::none) {
-        return {};
-    }
-    return std::string(kNotARegularFileLead) + std::string(kindOfEntry(type)) +
-           "): " + FileEngine::displayPath(input);
-}
-
 FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {
     options_.chunkSize = std::max(options_.chunkSize, kLeastChunkSize);
     options_.checkBlockSize = std::max<std::uint64_t>(options_.checkBlockSize, 1);
 }
 
 std::string FileEngine::displayPath(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return vextrel::displayPath(path);
 }
 
 SecureBytes FileEngine::readChunk(const fs::path& file, std::uint64_t position) {

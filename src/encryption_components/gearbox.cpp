@@ -5,7 +5,7 @@
 #define OPENSSL_API_COMPAT 0x10101000L
 #include "vextrel/gearbox.h"
 
-#include "fault_points.h"
+#include "support/fault_points.h"
 #include "vextrel/byte_views.h"
 
 #include <openssl/sha.h>

@@ -1,9 +1,9 @@
 #include "vextrel/text_engine.h"
 
-#include "base64.h"
-#include "check_chain.h"
-#include "message_keys.h"
-#include "text_body.h"
+#include "cipher/check_chain.h"
+#include "cipher/message_keys.h"
+#include "cipher/text_body.h"
+#include "format/base64.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/messages.h"
 #include "vextrel/secure_bytes.h"

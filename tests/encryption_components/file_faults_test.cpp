@@ -2,7 +2,7 @@
 // after the existence check, a full disk, an input that changes or is replaced, a write folder
 // swapped mid-batch, a cancel, a hostile length.
 #include "file_test_fixture.h"
-#include "input_file.h"
+#include "io/input_file.h"
 #include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
 

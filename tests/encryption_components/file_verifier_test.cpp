@@ -1,5 +1,5 @@
-#include "file_format.h"
 #include "file_test_fixture.h"
+#include "format/file_format.h"
 #include "vextrel/file_engine.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // points): the line says what happened and why, in the system's words; nothing is overwritten;
 // a failed output never has its final name and its unfinished bytes are removed; calls the
 // system may interrupt or cut short are carried through to a good output.
-#include "fault_points.h"
 #include "file_test_fixture.h"
+#include "support/fault_points.h"
 #include "vextrel/file_engine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "format/base64.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
 #include "vextrel/gearbox.h"

@@ -1,7 +1,7 @@
 // Every speed-up make bench can turn off is a speed-up only: with any one of them off, the
 // engines read and write exactly the formats they do with all on.
 #include "file_test_fixture.h"
-#include "tuning.h"
+#include "support/tuning.h"
 #include "vextrel/text_engine.h"
 #include "vextrel_file_reference.h"
 

@@ -5,7 +5,7 @@
 // shares only the cipher core with the engine, so the engine's chunking, runs and background
 // derivations are checked against the format's own definition.
 
-#include "check_chain.h"
+#include "cipher/check_chain.h"
 #include "vextrel/gearbox.h"
 
 #include <openssl/sha.h>
