@@ -105,8 +105,9 @@ bench: build
 fuzz:
 	@scripts/fuzz
 
-# The engines' line and function coverage over the replayed fuzz corpora, and the engine
-# functions they never run (clang source coverage, build/fuzz-coverage).
+# The engines' line and function coverage over the replayed fuzz corpora, the lines this
+# processor can run against the goal, and the engine functions they never run (clang source
+# coverage, build/fuzz-coverage).
 fuzz-coverage:
 	@scripts/fuzz-coverage
 

@@ -313,6 +313,21 @@ void textLengthsSeeds() {
     putRecipe(t, "stream_too_short", "0e400000", "stream ");
     putRecipe(t, "stream_too_short_paired", "0f68000071");
 }
+
+void chainsSeeds() {
+    const std::string t = "chains";
+    putRecipe(t, "calling_thread_stalls_early", "140060010b00000003", "chains");
+    putRecipe(t, "calling_thread_stalls_near_the_end", "04204e040100000000");
+    putRecipe(t, "calling_thread_stalls_in_every_report", "040060010900000000", "every");
+    putRecipe(t, "calling_thread_stalls_trades_off", "0c0060010b00000000", "off");
+    putRecipe(t, "report_throws", "840060000001000000");
+    putRecipe(t, "report_throws_other_hash_length", "87c800000000005000");
+    putRecipe(t, "other_hash_length_few_kept", "672c01000000011100", "hash");
+    putRecipe(t, "empty_hash_no_steps", "070000000000000000");
+    putRecipe(t, "no_steps", "140000000000000000");
+    putRecipe(t, "one_step_one_kept", "440100000000000000");
+    putRecipe(t, "none_kept_side_work", "3088130000000000c8");
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -329,5 +344,6 @@ int main(int argc, char** argv) {
     batchSeeds();
     fileBoundariesSeeds();
     textLengthsSeeds();
+    chainsSeeds();
     return 0;
 }
