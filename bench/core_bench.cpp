@@ -3,8 +3,8 @@
 // (core_reference.h). Ratios hold on a noisy machine where
 // absolute times do not.
 #include "core_reference.h"
+#include "kernels/sha512_chain.h"
 #include "vextrel/gearbox.h"
-#include "vextrel/sha512_chain.h"
 
 #include <benchmark/benchmark.h>
 

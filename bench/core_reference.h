@@ -7,8 +7,8 @@
 // wherever the thread happened to be measures one core or the other by chance, and a program
 // that runs on both cores is fairly compared with their mean. The cores' own figures are
 // printed beside it.
+#include "kernels/sha512_chain.h"
 #include "vextrel/gearbox.h"
-#include "vextrel/sha512_chain.h"
 
 #include <algorithm>
 #include <array>

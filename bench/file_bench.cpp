@@ -6,8 +6,8 @@
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
 #include "core_reference.h"
 #include "format/file_format.h"
+#include "kernels/sha512_chain.h"
 #include "vextrel/file_engine.h"
-#include "vextrel/sha512_chain.h"
 
 #include <benchmark/benchmark.h>
 

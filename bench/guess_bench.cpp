@@ -3,9 +3,9 @@
 // on one core, one chain after the other. The strength estimate's bands rest on
 // this cost (password_strength.h); the figure here is one core's rate, printed beside the rate
 // the bands assume for a farm of graphics cards.
+#include "kernels/sha512_chain.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/password_strength.h"
-#include "vextrel/sha512_chain.h"
 
 #include <benchmark/benchmark.h>
 

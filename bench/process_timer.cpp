@@ -15,9 +15,9 @@
 // or right after COMMAND (alternately), and adds "floor-ms ratio-to-floor-process" to the line:
 // the yardstick for whole processes, since it pays the same start and end.
 #include "core_reference.h"
+#include "kernels/sha512_chain.h"
 #include "process_spawn.h"
 #include "vextrel/gearbox.h"
-#include "vextrel/sha512_chain.h"
 
 #include <algorithm>
 #include <array>

@@ -8,10 +8,10 @@
 // towards 2 while x_pair shows what the engine itself adds.
 #include "core_reference.h"
 #include "format/base64.h"
+#include "kernels/sha512_chain.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
-#include "vextrel/sha512_chain.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "vextrel/cipher_tables.h"
 #include "vextrel/direction.h"
 #include "vextrel/secure_bytes.h"
-#include "vextrel/sha512_chain.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,42 +59,24 @@ public:
     // Constant-time comparison: visits every index when the lengths are equal.
     static bool bytesEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
-    // Streams of 64 * steps bytes. Production code always uses the default step count; a
-    // shorter count only serves quick tests and fuzzing.
+    // Streams of 64 * steps bytes, one at a time, through the same start values, chain and table
+    // choice as the engines, which derive two at a time (cipher/streams.h in the engines'
+    // sources). Production code always uses the default step count; a shorter count only serves
+    // quick tests and fuzzing.
     SecureBytes makeInitialCipherXorData(std::span<const std::uint8_t> passwordHash,
                                          std::string_view messageSeed,
-                                         std::size_t steps = kStreamSteps,
-                                         const ChainProgress* progress = nullptr) const;
+                                         std::size_t steps = kStreamSteps) const;
     SubTableData makeInitialCipherSubTableData(std::span<const std::uint8_t> passwordHash,
                                                std::string_view messageSeed,
                                                std::string_view tableMode,
-                                               std::size_t steps = kStreamSteps,
-                                               const ChainProgress* progress = nullptr) const;
+                                               std::size_t steps = kStreamSteps) const;
+    // The stream whose chain starts at startValue; a file's next generation starts at the first
+    // 32 bytes of the one before.
     SecureBytes makeSubsequentCipherData(std::span<const std::uint8_t> passwordHash,
                                          std::span<const std::uint8_t> startValue,
-                                         std::size_t steps = kStreamSteps,
-                                         const ChainProgress* progress = nullptr) const;
-    std::span<const std::uint8_t, 155> hideHeaderStream() const { return kHeaderMask; }
-
-    // The start values of a message's two chains (seed || hash || seed, and "gesolvy" || seed
-    // || hash || "gesolvy"), for callers that derive both chains together.
-    static SecureBytes xorStartValue(std::span<const std::uint8_t> passwordHash,
-                                     std::string_view messageSeed);
-    static SecureBytes selectorStartValue(std::span<const std::uint8_t> passwordHash,
-                                          std::string_view messageSeed);
-    // The working tables of a message for tableMode, chosen by the shuffle key that the seed and
-    // the selector stream give; the stream needs only its first 64 bytes.
-    static WorkingTables chooseWorkingTables(std::string_view messageSeed,
-                                             std::span<const std::uint8_t> selectorStream,
-                                             std::string_view tableMode);
-
-    // The shuffle key of a message: SHA-512(seed || last digest of the selector chain), where
-    // that digest is the first 64 bytes of the selector stream read backwards.
-    static SecureBytes makeShuffleKey(std::string_view messageSeed,
-                                      std::span<const std::uint8_t> selectorStream);
-    // The indices, into the fixed sets, of the 16 working tables a shuffle key chooses.
-    static std::array<std::uint8_t, kWorkingTableCount>
-    chooseTableIndices(std::span<const std::uint8_t> shuffleKey);
+                                         std::size_t steps = kStreamSteps) const;
+    // The 155 bytes the seed field is masked with.
+    std::span<const std::uint8_t, 155> hideHeaderStream() const;
 
     // The byte transform over a run of count bytes; selector and xorBytes point at the stream
     // bytes of the run's first position. in and out are the same buffer or do not overlap.

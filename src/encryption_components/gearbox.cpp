@@ -1,14 +1,14 @@
-// The password hash takes OpenSSL's low-level SHA-512 (deprecated in OpenSSL 3, still present
-// and fully supported; see sha512_chain.cpp) and the random material comes straight from the
-// operating system's secure random source: neither sets up OpenSSL's providers, which the
-// generic digest and random interfaces do on first use, at some 4 ms of every process's start.
-#define OPENSSL_API_COMPAT 0x10101000L
+// The random material comes straight from the operating system's secure random source, and the
+// password hash takes the low-level SHA-512 of the chains (sha512Of): neither sets up OpenSSL's
+// providers, which the generic digest and random interfaces do on first use, at some 4 ms of
+// every process's start.
 #include "vextrel/gearbox.h"
 
+#include "cipher/cipher_tables.h"
+#include "cipher/streams.h"
+#include "kernels/sha512_chain.h"
 #include "support/fault_points.h"
 #include "vextrel/byte_views.h"
-
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
@@ -33,24 +33,6 @@ using faults::Point;
 
 constexpr std::string_view kHashPrefix = "qolvend_ui";
 constexpr std::string_view kHashSuffix = " +~+~+~+";
-constexpr std::string_view kSelectorLabel = "gesolvy";
-
-SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts) {
-    SecureBytes digest(64);
-    SHA512_CTX ctx{};
-    const WipeOnExit ctxWipe{&ctx, sizeof ctx};
-    bool ok = faults::succeeded(Point::digest, SHA512_Init(&ctx) == 1);
-    for (const auto& part : parts) {
-        ok = ok &&
-             faults::succeeded(Point::digest, SHA512_Update(&ctx, part.data(), part.size()) == 1);
-    }
-    ok = ok && faults::succeeded(Point::digest, SHA512_Final(digest.data(), &ctx) == 1);
-    if (!ok) {
-        throw std::runtime_error("SHA-512 failed");
-    }
-    return digest;
-}
-
 // The operating system's secure random source: BCryptGenRandom on Windows, getentropy (at
 // most 256 bytes a call; on Linux the getrandom system call, which waits until the system's
 // generator is seeded) elsewhere.
@@ -98,13 +80,6 @@ private:
     std::size_t next_ = pool_.size();
 };
 
-SecureBytes deriveStream(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
-                         std::size_t steps, const ChainProgress* progress) {
-    SecureBytes stream = SecureBytes::uninitialized(64 * steps);
-    deriveReversedChain(start, hash, steps, stream.data(), progress);
-    return stream;
-}
-
 } // namespace
 
 SecureBytes Gearbox::basicPasswordHash(std::span<const std::uint8_t> password) const {
@@ -149,90 +124,32 @@ bool Gearbox::bytesEqual(std::span<const std::uint8_t> a, std::span<const std::u
     return acc == 0;
 }
 
-SecureBytes Gearbox::xorStartValue(std::span<const std::uint8_t> passwordHash,
-                                   std::string_view messageSeed) {
-    SecureBytes start;
-    start.append(bytesOf(messageSeed));
-    start.append(passwordHash);
-    start.append(bytesOf(messageSeed));
-    return start;
-}
-
-SecureBytes Gearbox::selectorStartValue(std::span<const std::uint8_t> passwordHash,
-                                        std::string_view messageSeed) {
-    SecureBytes start;
-    start.append(bytesOf(kSelectorLabel));
-    start.append(bytesOf(messageSeed));
-    start.append(passwordHash);
-    start.append(bytesOf(kSelectorLabel));
-    return start;
-}
-
-WorkingTables Gearbox::chooseWorkingTables(std::string_view messageSeed,
-                                           std::span<const std::uint8_t> selectorStream,
-                                           std::string_view tableMode) {
-    const SecureBytes key = makeShuffleKey(messageSeed, selectorStream);
-    const auto& set = tableMode == kEncryptTableMode ? kTableSet : kInverseTableSet;
-    SecureBytes tables(kWorkingTableCount * 256);
-    const auto indices = chooseTableIndices(key.span());
-    for (std::size_t i = 0; i < kWorkingTableCount; ++i) {
-        std::copy(set[indices[i]].begin(), set[indices[i]].end(), tables.data() + 256 * i);
-    }
-    return WorkingTables(std::move(tables));
+std::span<const std::uint8_t, 155> Gearbox::hideHeaderStream() const {
+    return kHeaderMask;
 }
 
 SecureBytes Gearbox::makeInitialCipherXorData(std::span<const std::uint8_t> passwordHash,
-                                              std::string_view messageSeed, std::size_t steps,
-                                              const ChainProgress* progress) const {
-    const SecureBytes start = xorStartValue(passwordHash, messageSeed);
-    return deriveStream(start.span(), passwordHash, steps, progress);
+                                              std::string_view messageSeed,
+                                              std::size_t steps) const {
+    const SecureBytes start = xorStreamStart(passwordHash, messageSeed);
+    return deriveStream(start.span(), passwordHash, {.steps = steps});
 }
 
 SubTableData Gearbox::makeInitialCipherSubTableData(std::span<const std::uint8_t> passwordHash,
                                                     std::string_view messageSeed,
-                                                    std::string_view tableMode, std::size_t steps,
-                                                    const ChainProgress* progress) const {
-    const SecureBytes start = selectorStartValue(passwordHash, messageSeed);
+                                                    std::string_view tableMode,
+                                                    std::size_t steps) const {
+    const SecureBytes start = selectorStreamStart(passwordHash, messageSeed);
     SubTableData result;
-    result.selectorStream = deriveStream(start.span(), passwordHash, steps, progress);
+    result.selectorStream = deriveStream(start.span(), passwordHash, {.steps = steps});
     result.tables = chooseWorkingTables(messageSeed, result.selectorStream.span(), tableMode);
     return result;
 }
 
 SecureBytes Gearbox::makeSubsequentCipherData(std::span<const std::uint8_t> passwordHash,
                                               std::span<const std::uint8_t> startValue,
-                                              std::size_t steps,
-                                              const ChainProgress* progress) const {
-    return deriveStream(startValue, passwordHash, steps, progress);
-}
-
-SecureBytes Gearbox::makeShuffleKey(std::string_view messageSeed,
-                                    std::span<const std::uint8_t> selectorStream) {
-    std::array<std::uint8_t, 64> lastDigest{};
-    const std::size_t n = std::min<std::size_t>(64, selectorStream.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        lastDigest[k] = selectorStream[n - 1 - k];
-    }
-    SecureBytes key = sha512Of({bytesOf(messageSeed), std::span<const std::uint8_t>(lastDigest)});
-    secureWipe(lastDigest.data(), lastDigest.size());
-    return key;
-}
-
-std::array<std::uint8_t, kWorkingTableCount>
-Gearbox::chooseTableIndices(std::span<const std::uint8_t> shuffleKey) {
-    // Shuffling the positions is the same as shuffling copies of both sets in step.
-    std::array<std::uint8_t, 64> order{};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<std::uint8_t>(i);
-    }
-    std::size_t j = 0;
-    for (std::size_t i = order.size() - 1; i >= 1; --i, ++j) {
-        const std::size_t e = shuffleKey[j % shuffleKey.size()] % (i + 1);
-        std::swap(order[i], order[e]);
-    }
-    std::array<std::uint8_t, kWorkingTableCount> chosen{};
-    std::copy_n(order.begin(), chosen.size(), chosen.begin());
-    return chosen;
+                                              std::size_t steps) const {
+    return deriveStream(startValue, passwordHash, {.steps = steps});
 }
 
 void Gearbox::encipherRun(const std::uint8_t* in, std::uint8_t* out, std::size_t count,

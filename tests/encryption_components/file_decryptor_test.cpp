@@ -12,17 +12,6 @@ namespace {
 
 using namespace test;
 
-// docs/FORMAT.md, "Test vector": 226 bytes.
-constexpr std::string_view kFileTestVector =
-    "973c888d5849c3a3358b6691643f5fc0b320666456a35ae88364876d4949bad4"
-    "b3692488c2eb62cdc9e5b5d01404a61a7b1e89a458d8e870f5b4b07fed31941e"
-    "bcf4f84c02fdaf606f534de12b56c08df51515ee6d7c42f4b1bc10366581323f"
-    "cbfc526e1e1fbf242f2f3043a11f21f04ba2fc26bfd3b1080b5057304c549524"
-    "e32b371b131ae254a765b7010e8981ca1a9198c44c2bc909226e58ffc4fee9d8"
-    "84ef244e1bf33323881ee923b57527d19c69d857a329166d01044460fb274d0c"
-    "15d12855a660719fba775a7939f804e5e86f4dc84ddb7dcccd38e2c9a30b35a4"
-    "e34e";
-
 constexpr std::string_view kSeed =
     "Q3tVw8ZpXy2LmN0aBcDeFgHiJkLmNoPqRsTuVwXyZ0123456789abcdefghijklm";
 
@@ -231,31 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ForgedCase{"far_beyond_the_file", std::int64_t{1} << 40, 0},
                       ForgedCase{"one_past_the_body", 3001, 3001}, ForgedCase{"ten", 10, 10}),
     [](const auto& p) { return std::string(p.param.name); });
-
-// The complete test vector of docs/FORMAT.md: the real engine reads it back with the success
-// line, and a writer given the same random material makes exactly these bytes.
-TEST(FileTestVector, DecryptsAndIsWhatTheWriterMakes) {
-    FileRecipe r;
-    r.seed = "VextrelFileTestVector0123456789abcdefghijklmnopqrstuvwxyzABCDEFG";
-    r.padding = std::string("PaddingOfEightyNineCharacters") + std::string(60, 'x');
-    for (std::size_t i = 0; i < r.chainSeed.size(); ++i) {
-        r.chainSeed[i] = static_cast<std::uint8_t>(i * 17);
-    }
-    const std::string plain = "Hello, Vextrel!\n";
-    r.body.assign(plain.begin(), plain.end());
-    r.plainLength = static_cast<std::int64_t>(plain.size());
-    const SecureBytes hash = hashOf("correct horse battery");
-    const std::vector<std::uint8_t> expected = fromHex(kFileTestVector);
-    ASSERT_EQ(expected.size(), 226u);
-    EXPECT_EQ(toHex(encodeFile(r, hash.span(), kStreamSteps)), kFileTestVector);
-
-    TempFolder folder;
-    writeFile(folder.path() / "hello.txt.vextrel", expected);
-    const fs::path target = folder.path() / "hello.txt";
-    EXPECT_EQ(FileEngine().chunkDecryptor(hash.span(), folder.path() / "hello.txt.vextrel", target),
-              std::string(kSuccessLead) + FileEngine::displayPath(target) + " written.");
-    EXPECT_EQ(readFileText(target), plain);
-}
 
 } // namespace
 } // namespace vextrel

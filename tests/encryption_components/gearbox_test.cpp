@@ -1,3 +1,5 @@
+#include "cipher/cipher_tables.h"
+#include "cipher/streams.h"
 #include "hex.h"
 #include "vextrel/gearbox.h"
 
@@ -67,14 +69,14 @@ TEST_F(GearboxKnownAnswers, SelectorStream) {
 }
 
 TEST_F(GearboxKnownAnswers, ShuffleKeyAndWorkingTables) {
-    const SecureBytes key = Gearbox::makeShuffleKey(kSeed, enc_->selectorStream.span());
+    const SecureBytes key = makeShuffleKey(kSeed, enc_->selectorStream.span());
     EXPECT_EQ(toHex(key.span()),
               "eca0de96ef4b3a0ebde14ff3d2702a469c51975d12d02c68792eacae1fff5050"
               "7278d32fb2edfaa581eb33769f424aa1554394f6ac9cc3beac3f4c955bb818da");
 
     const std::array<std::uint8_t, 16> expected = {30, 6,  37, 63, 60, 32, 57, 11,
                                                    29, 24, 17, 4,  33, 53, 49, 40};
-    EXPECT_EQ(Gearbox::chooseTableIndices(key.span()), expected);
+    EXPECT_EQ(chooseTableIndices(key.span()), expected);
 
     Gearbox g;
     const SubTableData dec = g.makeInitialCipherSubTableData(hash_->span(), kSeed, "dec");

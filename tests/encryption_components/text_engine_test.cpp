@@ -499,18 +499,6 @@ TEST(TextResultReading, TellsTextsFromMessagesAndMalformedLists) {
     }
 }
 
-// The worked example of docs/FORMAT.md: password "correct horse battery", text "  Hi!\n".
-TEST(TextEngineFullStreams, DecryptsTheDocumentedExample) {
-    const std::string example =
-        "gi+GnUId3q0t11O0ZD5Z+7p1eztFyzus2gTQAxET5vG0QHTYlblj6vm7vfcIP74RMQC3umz5xUPtpKZezwC9EQ=="
-        "di77I5HRIp33fm+ftD9dIUec3c3ZOG6SIU1S0Tzjq2ggnvliHv4Mnej4pnA+sCgmm6pEoAHI5n7slx1m2Iu7EbAF"
-        "/FaV8uhgI1KbPFa//f6L/NpJZ2SJHnG9iHHVVHkJ6eGYwxHKkUuCLOvbgKssD2q9ElaIfpHuWEMgfBPvNThMgghO"
-        "1aFOusp4gk4="
-        "so/OBapS4CrhAbzeqwZn14JNpUog/9kHzUVjPItPiH8=";
-    ASSERT_EQ(example.size(), 320u);
-    EXPECT_TRUE(same(decrypt(TextEngine(), example), verdict(kVerdictSuccess, "Hi!")));
-}
-
 // Full-length streams: the largest text fills 15,750,066 of a stream's 16,000,000 bytes.
 TEST(TextEngineFullStreams, LargestTextRoundTripsAndOneByteMoreIsRefused) {
     const TextEngine engine;

@@ -1,6 +1,6 @@
 #include "cipher/message_keys.h"
 
-#include "vextrel/sha512_chain.h"
+#include "cipher/streams.h"
 
 #include <algorithm>
 
@@ -14,23 +14,19 @@ MessageKeys deriveMessageKeys(std::span<const std::uint8_t> passwordHash,
     MessageKeys keys;
     keys.xorStream = SecureBytes::uninitialized(64 * kept);
     keys.selectorStream = SecureBytes::uninitialized(64 * kept);
-    const SecureBytes xorStart = Gearbox::xorStartValue(passwordHash, messageSeed);
-    const SecureBytes selectorStart = Gearbox::selectorStartValue(passwordHash, messageSeed);
+    const SecureBytes xorStart = xorStreamStart(passwordHash, messageSeed);
+    const SecureBytes selectorStart = selectorStreamStart(passwordHash, messageSeed);
     const std::size_t total = 2 * how.steps;
     const ChainProgress onSteps = [&how, total](std::size_t done) { (*how.progress)(done, total); };
-    TwoChains chains;
-    chains.startA = xorStart.span();
-    chains.startB = selectorStart.span();
-    chains.hash = passwordHash;
-    chains.steps = how.steps;
-    chains.outA = keys.xorStream.data();
-    chains.outB = keys.selectorStream.data();
-    chains.kept = kept;
-    chains.progress = how.progress != nullptr ? &onSteps : nullptr;
-    chains.sideWork = how.sideWork;
-    deriveTwoChains(chains);
-    keys.tables = Gearbox::chooseWorkingTables(messageSeed, keys.selectorStream.span(),
-                                               tableModeOf(direction));
+    StreamRun run;
+    run.steps = how.steps;
+    run.kept = kept;
+    run.progress = how.progress != nullptr ? &onSteps : nullptr;
+    deriveStreamPair(
+        {xorStart.span(), keys.xorStream.data(), selectorStart.span(), keys.selectorStream.data()},
+        passwordHash, run, how.sideWork);
+    keys.tables =
+        chooseWorkingTables(messageSeed, keys.selectorStream.span(), tableModeOf(direction));
     return keys;
 }
 

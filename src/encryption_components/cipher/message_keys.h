@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernels/sha512_chain.h"
+#include "vextrel/direction.h"
 #include "vextrel/gearbox.h"
 
 #include <cstddef>

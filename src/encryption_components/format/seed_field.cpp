@@ -1,9 +1,14 @@
 #include "format/seed_field.h"
 
 #include "format/file_format.h"
-#include "vextrel/cipher_tables.h"
+
+#include <array>
+#include <cstdint>
 
 namespace vextrel {
+
+// The header mask, generated with the tables into cipher/cipher_tables.cpp.
+extern const std::array<std::uint8_t, 155> kHeaderMask;
 
 SecureBytes makeSeedField(std::string_view messageSeed) {
     SecureBytes field(messageSeed);

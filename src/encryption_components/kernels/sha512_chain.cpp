@@ -2,12 +2,12 @@
 // 128-byte step input always pads to the same second block, and feeding both blocks to the
 // low-level SHA-512 in one call, then reading the digest straight from the context's state,
 // costs about 20% less per step than a reused EVP context. Those calls are deprecated in
-// OpenSSL 3 (still present and fully supported there); they are used here, for the password
-// hash (gearbox.cpp) and for the check chain (check_chain.cpp), and nowhere else. The generic
-// interface would also set up OpenSSL's providers on its first use: some 3 ms and 70 page
-// faults before a process's first digest.
+// OpenSSL 3 (still present and fully supported there); they are used here (the chains, the
+// password hash and the shuffle key) and for the check chain (check_chain.cpp), and nowhere else.
+// The generic interface would also set up OpenSSL's providers on its first use: some 3 ms and 70
+// page faults before a process's first digest.
 #define OPENSSL_API_COMPAT 0x10101000L
-#include "vextrel/sha512_chain.h"
+#include "kernels/sha512_chain.h"
 #include "support/tuning.h"
 
 #include "support/fault_points.h"
@@ -164,6 +164,22 @@ void firstSteps(const TwoChains& c, ChainPairDigests& d) {
 }
 
 } // namespace
+
+SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts) {
+    SecureBytes digest(64);
+    SHA512_CTX ctx{};
+    const WipeOnExit ctxWipe{&ctx, sizeof ctx};
+    bool ok = faults::succeeded(faults::Point::digest, SHA512_Init(&ctx) == 1);
+    for (const auto& part : parts) {
+        ok = ok && faults::succeeded(faults::Point::digest,
+                                     SHA512_Update(&ctx, part.data(), part.size()) == 1);
+    }
+    ok = ok && faults::succeeded(faults::Point::digest, SHA512_Final(digest.data(), &ctx) == 1);
+    if (!ok) {
+        throw std::runtime_error("SHA-512 failed");
+    }
+    return digest;
+}
 
 void deriveReversedChain(std::span<const std::uint8_t> start, std::span<const std::uint8_t> hash,
                          std::size_t steps, std::uint8_t* out, const ChainProgress* progress,

@@ -1,8 +1,9 @@
 #include "pipeline/stream_generations.h"
 
 #include "cipher/message_keys.h"
+#include "cipher/streams.h"
 #include "format/file_format.h"
-#include "vextrel/sha512_chain.h"
+#include "kernels/sha512_chain.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -66,8 +67,8 @@ void StreamGenerations::stopIfCancelled() const {
     }
 }
 
-// A subsequent stream is the chain over its start value; deriving it straight into a buffer
-// kept from two generations back gives the same bytes as makeSubsequentCipherData.
+// Both kinds of the next generation together; into buffers kept from two generations back, so a
+// long file allocates its streams once.
 void StreamGenerations::startNext() {
     if (nextDerivation_.valid()) {
         return;
@@ -78,19 +79,16 @@ void StreamGenerations::startNext() {
             *buffer = SecureBytes::uninitialized(length);
         }
     }
-    nextDerivation_ = BesideCall<void>(
-        [this, xorSeed = SecureBytes(current_.xorStream.data(), kRenewalSeedSize),
-         selectorSeed = SecureBytes(current_.selectorStream.data(), kRenewalSeedSize)] {
+    nextDerivation_ =
+        BesideCall<void>([this, xorStart = nextGenerationStart(current_.xorStream.span()),
+                          selectorStart = nextGenerationStart(current_.selectorStream.span())] {
             const ChainProgress stopCheck = [this](std::size_t) { stopIfCancelled(); };
-            TwoChains chains;
-            chains.startA = xorSeed.span();
-            chains.startB = selectorSeed.span();
-            chains.hash = passwordHash_.span();
-            chains.steps = steps_;
-            chains.outA = next_.xorStream.data();
-            chains.outB = next_.selectorStream.data();
-            chains.progress = &stopCheck;
-            deriveTwoChains(chains);
+            StreamRun run;
+            run.steps = steps_;
+            run.progress = &stopCheck;
+            deriveStreamPair({xorStart.span(), next_.xorStream.data(), selectorStart.span(),
+                              next_.selectorStream.data()},
+                             passwordHash_.span(), run);
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/sha512_chain.h"
 #include "threads/partner_thread.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/secure_bytes.h"

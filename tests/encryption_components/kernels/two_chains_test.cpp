@@ -3,9 +3,9 @@
 // whichever thread derived which steps, must give exactly the start of the whole streams.
 #include "cipher/message_keys.h"
 #include "hex.h"
+#include "kernels/sha512_chain.h"
 #include "pipeline/stream_generations.h"
 #include "vextrel/gearbox.h"
-#include "vextrel/sha512_chain.h"
 
 #include <gtest/gtest.h>
 

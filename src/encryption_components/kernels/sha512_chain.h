@@ -1,12 +1,18 @@
 #pragma once
 
+#include "vextrel/secure_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <span>
 
 namespace vextrel {
+
+// SHA-512 of the parts one after the other: the password hash and a message's shuffle key.
+SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts);
 
 // Called from the deriving thread every few thousand steps with the number of steps done.
 using ChainProgress = std::function<void(std::size_t stepsDone)>;
