@@ -7,6 +7,7 @@
 
 #include "support/fault_points.h"
 #include "vextrel/byte_views.h"
+#include "vextrel/messages.h"
 
 #include <openssl/sha.h>
 
@@ -46,7 +47,7 @@ SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts)
     }
     ok = ok && faults::succeeded(Point::digest, SHA512_Final(digest.data(), &ctx) == 1);
     if (!ok) {
-        throw std::runtime_error("SHA-512 failed");
+        throw std::runtime_error(std::string(kReasonSha512Failed));
     }
     return digest;
 }
@@ -71,7 +72,7 @@ bool systemRandom(std::uint8_t* out, std::size_t count) noexcept {
 
 void fillRandom(std::uint8_t* out, std::size_t count) {
     if (count > 0 && !faults::succeeded(Point::random, systemRandom(out, count))) {
-        throw std::runtime_error("the secure random source failed");
+        throw std::runtime_error(std::string(kReasonRandomSourceFailed));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/tuning.h"
 
 #include "support/fault_points.h"
+#include "vextrel/messages.h"
 
 #include <algorithm>
 #include <string>
@@ -61,7 +62,7 @@ fs::path failedCheckNameFor(const fs::path& finalName, int attempt) {
     const std::u8string name = finalName.u8string();
     const std::size_t dot = name.rfind(u8'.');
     const bool hasExtension = dot != std::u8string::npos && dot != 0;
-    std::string mark = " (failed check";
+    std::string mark(kFailedCheckNameMark);
     if (attempt > 1) {
         mark += " " + std::to_string(attempt);
     }

@@ -1,8 +1,10 @@
 #include "io/input_file.h"
 
 #include "support/fault_points.h"
+#include "vextrel/messages.h"
 
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -24,7 +26,7 @@ using faults::Point;
 namespace {
 
 [[noreturn]] void throwChanged() {
-    throw std::runtime_error("the input file changed while it was read");
+    throw std::runtime_error(std::string(kReasonInputChanged));
 }
 
 } // namespace
