@@ -6,6 +6,7 @@
 #include "vextrel/gearbox.h"
 
 #include "support/fault_points.h"
+#include "support/platform.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/messages.h"
 
@@ -14,18 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// windows.h first: bcrypt.h relies on its types.
-#include <bcrypt.h>
-#else
-#include <sys/random.h>
-#include <unistd.h>
-#endif
 
 namespace vextrel {
 namespace {

@@ -2,24 +2,12 @@
 #include "support/tuning.h"
 
 #include "support/fault_points.h"
+#include "support/platform.h"
 #include "vextrel/messages.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vextrel {
 
