@@ -1,7 +1,7 @@
 // The strict decoders and the trimming rule on any bytes. Each has a property that pins it:
-// base64 has exactly one spelling per byte string; the two UTF-8 validators agree; trimming removes
-// only white space, from the ends only, and a second trim changes nothing; character counts and
-// offsets agree with each other.
+// base64 has exactly one spelling per byte string; a seed field holds exactly the valid UTF-8
+// seeds; trimming removes only white space, from the ends only, and a second trim changes
+// nothing; character counts and offsets agree with each other.
 #include "format/base64.h"
 #include "format/file_format.h"
 #include "format/seed_field.h"
@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vextrel;
@@ -33,9 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<SecureBytes> back = decodeBase64(encoded);
     FUZZ_CHECK(back && std::equal(back->begin(), back->end(), bytes.begin(), bytes.end()));
 
-    // UTF-8: the text validator and the seed field's validator are written apart.
+    // UTF-8: one validator for texts and seed fields; a seed field holds exactly the seeds it
+    // accepts, byte for byte.
     const bool valid = isValidUtf8(text);
-    FUZZ_CHECK(valid == isWellFormedUtf8(bytes));
+    if (size >= kSeedFieldSize) {
+        const std::string_view seed = text.substr(0, kSeedFieldSize);
+        const std::optional<std::string> read = readSeedField(makeSeedField(seed).span());
+        FUZZ_CHECK(read.has_value() == isValidUtf8(seed) && (!read || *read == seed));
+    }
     FUZZ_CHECK(isAscii(text) ==
                std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; }));
 

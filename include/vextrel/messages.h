@@ -59,9 +59,14 @@ inline constexpr std::string_view kNotConfirmedTail =
 // output's folder entry could not be confirmed on the device; the reason and ")." follow.
 inline constexpr std::string_view kFailedCheckNotConfirmed =
     "  It could not be confirmed on the disk (";
-// An input that exists but is not a regular file; what it is ("a folder", "a named pipe", "a
-// device", "a socket") follows, then "): " and the path.
+// An input that exists but is not a regular file; what it is (one of the kinds below) follows,
+// then "): " and the path.
 inline constexpr std::string_view kNotARegularFileLead = "*Not a regular file, skipped (";
+inline constexpr std::string_view kEntryFolder = "a folder";
+inline constexpr std::string_view kEntryNamedPipe = "a named pipe";
+inline constexpr std::string_view kEntryDevice = "a device";
+inline constexpr std::string_view kEntrySocket = "a socket";
+inline constexpr std::string_view kEntryOther = "not a file";
 // An input a cancelled batch did not finish; the one under way when the cancel came also says
 // what became of its unfinished output.
 inline constexpr std::string_view kCancelledLead = "*Cancelled, not processed: ";
@@ -70,6 +75,67 @@ inline constexpr std::string_view kUnfinishedOutputRemains = " (its unfinished o
 // An input, or its target, that the file system would not let the batch look at; the reason
 // follows the lead, then ": " and the path.
 inline constexpr std::string_view kCannotCheckLead = "*Cannot check, ";
+inline constexpr std::string_view kCannotCheckNameTooLong = "name or path too long";
+inline constexpr std::string_view kCannotCheckLinkLoop = "too many levels of symbolic links";
+inline constexpr std::string_view kCannotCheckPermissionDenied = "permission denied";
+inline constexpr std::string_view kCannotCheckFileSystemError = "file system error";
+
+// The inputs a batch does not read, with the path of each where the line says so. Encrypting:
+// the lead, then the path.
+inline constexpr std::string_view kInputNotFoundLead = "*Input file not found: ";
+inline constexpr std::string_view kEmptyNotEncryptedLead = "*File is empty, cannot be encrypted: ";
+// Encrypting a file that already has the extension: the lead, the extension, kExtensionThen,
+// the path and kNotEncryptedAgainTail.
+inline constexpr std::string_view kAlreadyEncryptedLead = "*Encrypt target file already has the ";
+inline constexpr std::string_view kNotEncryptedAgainTail = " is skipped.  Not encrypted again.";
+// Decrypting or verifying: the lead, then the path.
+inline constexpr std::string_view kFileNotFoundLead = "*File not found: ";
+// A file without the extension: the lead, the extension, kExtensionThen, the path and
+// kSkippedTail.
+inline constexpr std::string_view kNoEncryptedExtensionLead = "*File does not have the ";
+inline constexpr std::string_view kExtensionThen = " extension, ";
+inline constexpr std::string_view kSkippedTail = " is skipped.";
+// A name whose target would be the write folder itself or its parent ("..vextrel"): the lead,
+// the path and kSkippedTail.
+inline constexpr std::string_view kTargetIsWriteFolderLead =
+    "*Decrypt target would be the write directory or its parent, ";
+// The lead, the path and ".".
+inline constexpr std::string_view kEmptyNotDecryptedLead =
+    "*File is empty and cannot be decrypted: ";
+
+// What a run did: kSuccessLead, the input's path, kEncryptedWrittenTo, the target's path and
+// "."; kSuccessLead, the target's path and kDecryptedWrittenTail; a verification whose check
+// failed: kCheckFailedLead, the path and kVerifyFailedTail.
+inline constexpr std::string_view kEncryptedWrittenTo = " encrypted and written to ";
+inline constexpr std::string_view kDecryptedWrittenTail = " written.";
+inline constexpr std::string_view kVerifyFailedTail =
+    " has failed a check.  The password was wrong, the file has been tampered with, or some of "
+    "the expected data was corrupted.";
+// The mark in the name a decrypted output that failed its check is published under, before the
+// extension: the mark, then " " and the attempt from the second attempt on, then ")".
+inline constexpr std::string_view kFailedCheckNameMark = " (failed check";
+
+// Why a run failed, in the engine's own words: the "process failed" and "Catastrophic failure"
+// lines give them as a sentence of their own (capitalised, with a full stop).
+inline constexpr std::string_view kNotEnoughMemory = "Not enough memory.";
+inline constexpr std::string_view kReasonWriteFolderMoved =
+    "the write folder is no longer at its path";
+inline constexpr std::string_view kReasonFileEndedEarly = "the file ended early";
+inline constexpr std::string_view kReasonInputChanged = "the input file changed while it was read";
+inline constexpr std::string_view kReasonInputLengthChanged =
+    "the input changed length while it was encrypted";
+inline constexpr std::string_view kReasonNoLengthToHold = "no length this format can hold";
+inline constexpr std::string_view kReasonTooShortToBeEncrypted =
+    "the file is too short to be an encrypted file";
+inline constexpr std::string_view kReasonNotAnEncryptedFile =
+    "the file does not begin as an encrypted file does";
+// A file that ends in or right after its lead-in block: under a wrong password the padding
+// length deciphers to any value, so this is how a wrong password on a small file shows.
+inline constexpr std::string_view kReasonShorterThanItsHeader =
+    "the file is shorter than its own header says: a wrong password or a damaged file";
+inline constexpr std::string_view kReasonSha256Failed = "SHA-256 failed";
+inline constexpr std::string_view kReasonSha512Failed = "SHA-512 failed";
+inline constexpr std::string_view kReasonRandomSourceFailed = "the secure random source failed";
 
 // The password rule's messages, the same on every front.
 inline constexpr std::string_view kPasswordTooShort = "Password cannot be right, min length is 8.";

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file that ends in or right after its lead-in block: under a wrong password the padding
-// length deciphers to any value, so this is how a wrong password on a small file shows.
-constexpr const char* kShorterThanItsHeader =
-    "the file is shorter than its own header says: a wrong password or a damaged file";
-
 // Where a verification sends its plain bytes: nowhere. The chunks that held them are wiped as
 // their buffers are given up, as in a decryption.
 OutputStream& discardingOutput() {
@@ -43,7 +38,7 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
     try {
         throwIfStopped();
         if (!folder.stillAtItsPath()) {
-            throw std::runtime_error("the write folder is no longer at its path");
+            throw std::runtime_error(std::string(kReasonWriteFolderMoved));
         }
         const InputFile file(input);
         const bool passed = decryptInto(
@@ -65,7 +60,7 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
         case WriteFolder::Publication::published:
             break;
         }
-        return std::string(kSuccessLead) + displayPath(target) + " written.";
+        return std::string(kSuccessLead) + displayPath(target) + std::string(kDecryptedWrittenTail);
     } catch (const RunCancelled&) {
         return cancelledLineAfter(input, output);
     } catch (...) {
@@ -108,9 +103,7 @@ std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
         if (passed) {
             return std::string(kVerifiedLead) + shown;
         }
-        return std::string(kCheckFailedLead) + shown +
-               " has failed a check.  The password was wrong, the file has been tampered with, "
-               "or some of the expected data was corrupted.";
+        return std::string(kCheckFailedLead) + shown + std::string(kVerifyFailedTail);
     } catch (const RunCancelled&) {
         return cancelledLine(input);
     } catch (...) {
@@ -131,13 +124,13 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
         const std::uint64_t at = fileLength - kCheckValueSize;
         if (fileLength < kCheckValueSize ||
             input.readAt(at, kCheckValueSize, stored.data()) != kCheckValueSize) {
-            throw std::runtime_error("the file ended early");
+            throw std::runtime_error(std::string(kReasonFileEndedEarly));
         }
     }
     ChunkReader reader(input, options_.chunkSize);
     SecureBytes chunk = reader.next();
     if (chunk.size() < kSeedFieldSize) {
-        throw std::runtime_error("the file is too short to be an encrypted file");
+        throw std::runtime_error(std::string(kReasonTooShortToBeEncrypted));
     }
     if (checkValueInFirstChunk) {
         std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
@@ -145,7 +138,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
 
     std::optional<std::string> messageSeed = readSeedField(chunk.span().first(kSeedFieldSize));
     if (!messageSeed) {
-        throw std::runtime_error("the file does not begin as an encrypted file does");
+        throw std::runtime_error(std::string(kReasonNotAnEncryptedFile));
     }
     const WipeOnExit seedWipe{*messageSeed};
     // Every cipher position is a byte of the file after its seed field.
@@ -163,13 +156,13 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     std::size_t i = kSeedFieldSize;
     std::uint8_t* leadIn = chunk.data() + i;
     if (chunk.size() == i) {
-        throw std::runtime_error(kShorterThanItsHeader);
+        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
     }
     streams.decipher(leadIn, 1, position);
     const std::size_t paddingLength = leadIn[0];
     const std::size_t leadInSize = kLeadInFixedSize + paddingLength;
     if (chunk.size() - i < leadInSize) {
-        throw std::runtime_error(kShorterThanItsHeader);
+        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
     }
     streams.decipher(leadIn + 1, leadInSize - 1, position);
     CheckChain chain(std::span<const std::uint8_t>(leadIn + 1 + paddingLength, kChainSeedSize));
@@ -186,7 +179,7 @@ bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const I
     lengthField = 0;
     i += leadInSize;
     if (i == chunk.size()) {
-        throw std::runtime_error(kShorterThanItsHeader);
+        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
     }
     if (progress != nullptr) {
         progress->advance(i);

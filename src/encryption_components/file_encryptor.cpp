@@ -79,7 +79,7 @@ std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
     try {
         throwIfStopped();
         if (!folder.stillAtItsPath()) {
-            throw std::runtime_error("the write folder is no longer at its path");
+            throw std::runtime_error(std::string(kReasonWriteFolderMoved));
         }
         const InputFile file(input);
         encryptInto(
@@ -98,7 +98,7 @@ std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
         case WriteFolder::Publication::published:
             break;
         }
-        return std::string(kSuccessLead) + displayPath(input) + " encrypted and written to " +
+        return std::string(kSuccessLead) + displayPath(input) + std::string(kEncryptedWrittenTo) +
                displayPath(target) + ".";
     } catch (const RunCancelled&) {
         return cancelledLineAfter(input, output);
@@ -115,7 +115,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     const std::uint64_t plainLength = input.length();
     if (plainLength == 0 ||
         plainLength > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        throw std::runtime_error("no length this format can hold");
+        throw std::runtime_error(std::string(kReasonNoLengthToHold));
     }
     const auto storedLength = static_cast<std::int64_t>(plainLength);
 
@@ -193,7 +193,7 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
         chunk = reader.next(std::move(spare));
     }
     if (bodyDone != plainLength) {
-        throw std::runtime_error("the input changed length while it was encrypted");
+        throw std::runtime_error(std::string(kReasonInputLengthChanged));
     }
     // A file written to or replaced meanwhile would give a file that is neither version.
     input.checkUnchanged();

@@ -57,19 +57,19 @@ std::string refusalToDecrypt(const fs::path& input) {
         if (std::string line = notARegularFileLine(input); !line.empty()) {
             return line;
         }
-        return "*File not found: " + shown;
+        return std::string(kFileNotFoundLead) + shown;
     }
     if (!hasEncryptedExtension(input)) {
-        return "*File does not have the " + extension + " extension, " + shown + " is skipped.";
+        return std::string(kNoEncryptedExtensionLead) + extension + std::string(kExtensionThen) +
+               shown + std::string(kSkippedTail);
     }
     // "..vextrel" and "...vextrel" would name the write folder itself and its parent.
     const fs::path targetName = input.filename().stem();
     if (targetName == "." || targetName == "..") {
-        return "*Decrypt target would be the write directory or its parent, " + shown +
-               " is skipped.";
+        return std::string(kTargetIsWriteFolderLead) + shown + std::string(kSkippedTail);
     }
     if (fs::file_size(input) == 0) {
-        return "*File is empty and cannot be decrypted: " + shown + ".";
+        return std::string(kEmptyNotDecryptedLead) + shown + ".";
     }
     return {};
 }
@@ -94,7 +94,7 @@ SecureBytes FileEngine::readChunk(const fs::path& file, std::uint64_t position) 
         static_cast<std::size_t>(std::min<std::uint64_t>(length - position, kChunkSize));
     SecureBytes chunk(count);
     if (readFileRange(file, position, count, chunk.data()) != count) {
-        throw std::runtime_error("the file ended early");
+        throw std::runtime_error(std::string(kReasonFileEndedEarly));
     }
     return chunk;
 }
@@ -198,13 +198,13 @@ std::string FileEngine::checkAndRun(std::span<const std::uint8_t> passwordHash, 
             if (!fs::is_regular_file(input)) {
                 line = notARegularFileLine(input);
                 if (line.empty()) {
-                    line = "*Input file not found: " + shown;
+                    line = std::string(kInputNotFoundLead) + shown;
                 }
             } else if (fs::file_size(input) == 0) {
-                line = "*File is empty, cannot be encrypted: " + shown;
+                line = std::string(kEmptyNotEncryptedLead) + shown;
             } else if (hasEncryptedExtension(input)) {
-                line = "*Encrypt target file already has the " + extension + " extension, " +
-                       shown + " is skipped.  Not encrypted again.";
+                line = std::string(kAlreadyEncryptedLead) + extension +
+                       std::string(kExtensionThen) + shown + std::string(kNotEncryptedAgainTail);
             }
         } else {
             line = refusalToDecrypt(input);

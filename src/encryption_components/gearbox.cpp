@@ -8,23 +8,13 @@
 #include "cipher/streams.h"
 #include "kernels/sha512_chain.h"
 #include "support/fault_points.h"
+#include "support/platform.h"
 #include "vextrel/byte_views.h"
+#include "vextrel/messages.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// windows.h first: bcrypt.h relies on its types.
-#include <bcrypt.h>
-#else
-#include <sys/random.h>
-#include <unistd.h>
-#endif
 
 namespace vextrel {
 namespace {
@@ -53,7 +43,7 @@ bool systemRandom(std::uint8_t* out, std::size_t count) noexcept {
 
 void fillRandom(std::uint8_t* out, std::size_t count) {
     if (count > 0 && !faults::succeeded(Point::random, systemRandom(out, count))) {
-        throw std::runtime_error("the secure random source failed");
+        throw std::runtime_error(std::string(kReasonRandomSourceFailed));
     }
 }
 

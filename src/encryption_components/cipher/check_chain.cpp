@@ -5,9 +5,11 @@
 #include "cipher/check_chain.h"
 
 #include "support/fault_points.h"
+#include "vextrel/messages.h"
 #include "vextrel/secure_bytes.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace vextrel {
 namespace {
@@ -16,7 +18,7 @@ using faults::Point;
 
 void check(int rc) {
     if (!faults::succeeded(Point::digest, rc == 1)) {
-        throw std::runtime_error("SHA-256 failed");
+        throw std::runtime_error(std::string(kReasonSha256Failed));
     }
 }
 

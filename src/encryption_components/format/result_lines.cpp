@@ -13,31 +13,31 @@ namespace fs = std::filesystem;
 // Why the file system would not let the batch look at a name, in the user's words.
 std::string_view cannotCheckReason(const std::error_code& code) {
     if (code == std::errc::filename_too_long) {
-        return "name or path too long";
+        return kCannotCheckNameTooLong;
     }
     if (code == std::errc::too_many_symbolic_link_levels) {
-        return "too many levels of symbolic links";
+        return kCannotCheckLinkLoop;
     }
     if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted) {
-        return "permission denied";
+        return kCannotCheckPermissionDenied;
     }
-    return "file system error";
+    return kCannotCheckFileSystemError;
 }
 
 // What an entry that is not a regular file is, in the user's words.
 std::string_view kindOfEntry(fs::file_type type) {
     switch (type) {
     case fs::file_type::directory:
-        return "a folder";
+        return kEntryFolder;
     case fs::file_type::fifo:
-        return "a named pipe";
+        return kEntryNamedPipe;
     case fs::file_type::block:
     case fs::file_type::character:
-        return "a device";
+        return kEntryDevice;
     case fs::file_type::socket:
-        return "a socket";
+        return kEntrySocket;
     default:
-        return "not a file";
+        return kEntryOther;
     }
 }
 
@@ -98,7 +98,7 @@ std::string reasonOfCurrentException() {
         // The system's own words ("No space left on device"); the line already names the file.
         return asSentence(e.code().message());
     } catch (const std::bad_alloc&) {
-        return "Not enough memory.";
+        return std::string(kNotEnoughMemory);
     } catch (const std::exception& e) {
         return asSentence(e.what());
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "format/seed_field.h"
 
 #include "format/file_format.h"
+#include "vextrel/utf8_text.h"
 
 #include <array>
 #include <cstdint>
@@ -26,50 +27,11 @@ std::optional<std::string> readSeedField(std::span<const std::uint8_t> field) {
     for (std::size_t i = 0; i < kSeedFieldSize; ++i) {
         seed[i] ^= kHeaderMask[i];
     }
-    if (!isWellFormedUtf8(seed.span())) {
+    const std::string_view text(reinterpret_cast<const char*>(seed.data()), seed.size());
+    if (!isValidUtf8(text)) {
         return std::nullopt;
     }
-    return std::string(reinterpret_cast<const char*>(seed.data()), seed.size());
-}
-
-bool isWellFormedUtf8(std::span<const std::uint8_t> bytes) noexcept {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned b = bytes[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t follow = 0;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            follow = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            follow = 2;
-            low = b == 0xE0 ? 0xA0 : 0x80;  // overlong
-            high = b == 0xED ? 0x9F : 0xBF; // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            follow = 3;
-            low = b == 0xF0 ? 0x90 : 0x80;  // overlong
-            high = b == 0xF4 ? 0x8F : 0xBF; // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (bytes.size() - i <= follow) {
-            return false;
-        }
-        if (bytes[i + 1] < low || bytes[i + 1] > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k <= follow; ++k) {
-            if ((bytes[i + k] & 0xC0u) != 0x80u) {
-                return false;
-            }
-        }
-        i += follow + 1;
-    }
-    return true;
+    return std::string(text);
 }
 
 } // namespace vextrel

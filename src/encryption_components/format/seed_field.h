@@ -14,10 +14,7 @@ namespace vextrel {
 SecureBytes makeSeedField(std::string_view messageSeed);
 
 // The message seed a seed field holds, or nothing when the field is shorter than 64 bytes or
-// does not unmask to well-formed UTF-8.
+// does not unmask to valid UTF-8 (isValidUtf8, vextrel/utf8_text.h).
 std::optional<std::string> readSeedField(std::span<const std::uint8_t> field);
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
-bool isWellFormedUtf8(std::span<const std::uint8_t> bytes) noexcept;
 
 } // namespace vextrel

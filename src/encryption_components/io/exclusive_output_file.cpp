@@ -2,23 +2,12 @@
 #include "support/tuning.h"
 
 #include "support/fault_points.h"
+#include "support/platform.h"
+#include "vextrel/messages.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vextrel {
 
@@ -61,7 +50,7 @@ fs::path failedCheckNameFor(const fs::path& finalName, int attempt) {
     const std::u8string name = finalName.u8string();
     const std::size_t dot = name.rfind(u8'.');
     const bool hasExtension = dot != std::u8string::npos && dot != 0;
-    std::string mark = " (failed check";
+    std::string mark(kFailedCheckNameMark);
     if (attempt > 1) {
         mark += " " + std::to_string(attempt);
     }

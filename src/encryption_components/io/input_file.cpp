@@ -1,21 +1,12 @@
 #include "io/input_file.h"
 
 #include "support/fault_points.h"
+#include "support/platform.h"
+#include "vextrel/messages.h"
 
 #include <stdexcept>
+#include <string>
 #include <system_error>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vextrel {
 
@@ -24,7 +15,7 @@ using faults::Point;
 namespace {
 
 [[noreturn]] void throwChanged() {
-    throw std::runtime_error("the input file changed while it was read");
+    throw std::runtime_error(std::string(kReasonInputChanged));
 }
 
 } // namespace

@@ -1,17 +1,6 @@
 #include "vextrel/process_protection.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <sys/resource.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
-#endif
+#include "support/platform.h"
 
 namespace vextrel {
 

@@ -2,6 +2,7 @@
 #include "support/tuning.h"
 
 #include "support/fault_points.h"
+#include "support/platform.h"
 
 #include <openssl/crypto.h>
 
@@ -10,9 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace vextrel {
 namespace {

@@ -47,7 +47,7 @@ WriteFolder::PublishResult TemporaryOutput::publishAs(const std::filesystem::pat
         stream_.close();
     }
     if (!folder_.stillAtItsPath()) {
-        throw std::runtime_error("the write folder is no longer at its path");
+        throw std::runtime_error(std::string(kReasonWriteFolderMoved));
     }
     return folder_.publish(temporaryName_, name);
 }

@@ -13,6 +13,7 @@
 #include "support/fault_points.h"
 #include "threads/partner_thread.h"
 #include "threads/spin_wait.h"
+#include "vextrel/messages.h"
 #include "vextrel/secure_bytes.h"
 
 #include <openssl/sha.h>
@@ -40,7 +41,7 @@ void digestOnce(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
                     SHA512_Update(&ctx, b.data(), b.size()) == 1 &&
                     faults::succeeded(faults::Point::digest, SHA512_Final(digest, &ctx) == 1);
     if (!ok) {
-        throw std::runtime_error("SHA-512 failed");
+        throw std::runtime_error(std::string(kReasonSha512Failed));
     }
 }
 
@@ -176,7 +177,7 @@ SecureBytes sha512Of(std::initializer_list<std::span<const std::uint8_t>> parts)
     }
     ok = ok && faults::succeeded(faults::Point::digest, SHA512_Final(digest.data(), &ctx) == 1);
     if (!ok) {
-        throw std::runtime_error("SHA-512 failed");
+        throw std::runtime_error(std::string(kReasonSha512Failed));
     }
     return digest;
 }

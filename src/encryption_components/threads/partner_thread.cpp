@@ -1,5 +1,6 @@
 #include "threads/partner_thread.h"
 
+#include "support/platform.h"
 #include "threads/spin_wait.h"
 
 #include <atomic>
@@ -9,13 +10,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-
-#if defined(__unix__)
-#include <pthread.h>
-#endif
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace vextrel {
 

@@ -1,21 +1,25 @@
+#include "format/file_format.h"
+#include "format/seed_field.h"
 #include "vextrel/utf8_text.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vextrel {
 namespace {
 
-TEST(Utf8Text, StrictValidation) {
-    struct Case {
-        std::string_view bytes;
-        bool valid;
-    };
+struct ValidationCase {
+    std::string bytes;
+    bool valid;
+};
+
+// Strict UTF-8, the one validator of the program: texts and seed fields alike.
+std::vector<ValidationCase> validationCases() {
     const std::string asciiRun(15, 'a');
-    const std::string truncatedAfterRun = asciiRun + "\xe2\x82";
-    const std::string badAfterRun = asciiRun + "\xff" + asciiRun;
-    const Case cases[] = {
+    return {
         {"", true},
         {"plain ASCII text", true},
         {"\xc3\xa9", true},          // U+00E9
@@ -34,16 +38,34 @@ TEST(Utf8Text, StrictValidation) {
         {"\xf4\x90\x80\x80", false}, // U+110000
         {"\xf5\x80\x80\x80", false}, // lead byte out of range
         {"\xff", false},
-        {"\x80", false},         // lone continuation
-        {"a\xe2\x82", false},    // truncated
-        {"\xf0\x9f\x98", false}, // truncated
-        {"\xe2\x28\xa1", false}, // continuation missing
-        {truncatedAfterRun, false},
-        {badAfterRun, false},
+        {"\x80", false},                // lone continuation
+        {"a\xe2\x82", false},           // truncated
+        {"\xf0\x9f\x98", false},        // truncated
+        {"\xe2\x28\xa1", false},        // continuation missing
+        {asciiRun + "\xe2\x82", false}, // truncated after a run the fast path skips
+        {asciiRun + "\xff" + asciiRun, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+}
+
+TEST(Utf8Text, StrictValidation) {
+    for (const ValidationCase& c : validationCases()) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid);
+    }
+}
+
+// A file's seed field is read with the same validator: the seed, behind ASCII that fills the
+// field, comes back byte for byte exactly when it is valid UTF-8.
+TEST(Utf8Text, ASeedFieldHoldsExactlyTheValidTexts) {
+    for (const ValidationCase& c : validationCases()) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        ASSERT_LE(c.bytes.size(), kSeedFieldSize);
+        const std::string seed = std::string(kSeedFieldSize - c.bytes.size(), 'x') + c.bytes;
+        const std::optional<std::string> read = readSeedField(makeSeedField(seed).span());
+        EXPECT_EQ(read.has_value(), c.valid);
+        if (read) {
+            EXPECT_EQ(*read, seed);
+        }
     }
 }
 
