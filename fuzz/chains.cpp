@@ -17,8 +17,8 @@
 //   byte 8   how many calls of the side work say there is more to do
 //   rest     the bytes the starts and the hash are drawn from
 #include "fuzz_support.h"
+#include "kernels/sha512_chain.h"
 #include "support/tuning.h"
-#include "vextrel/sha512_chain.h"
 
 #include <openssl/sha.h>
 
