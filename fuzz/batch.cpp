@@ -33,6 +33,7 @@
 //            (links and named pipes only where the system makes them; a file elsewhere)
 //   rest     the plain bytes
 #include "fault_choices.h"
+#include "file_engine_tuning.h"
 #include "file_lines.h"
 #include "fuzz_support.h"
 #include "support/fault_points.h"
@@ -329,6 +330,7 @@ struct Run {
     Disruption disruption;
     std::size_t n;
     FileEngineOptions options;
+    FileEngineTuning tuning;
     std::vector<Input> inputs;
 };
 
@@ -374,9 +376,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool unknownMode = variant == 6 && run.mode != Mode::verify;
     const bool shortHash = variant == 7;
     run.options.pauseBetweenFiles = std::chrono::milliseconds(1);
-    run.options.streamSteps = kSteps;
-    run.options.chunkSize = 344 + 4 * std::size_t{next()};
-    run.options.checkBlockSize = 1 + 3 * std::uint64_t{next()};
+    run.tuning.streamSteps = kSteps;
+    run.tuning.chunkSize = 344 + 4 * std::size_t{next()};
+    run.tuning.checkBlockSize = 1 + 3 * std::uint64_t{next()};
     static constexpr Disruption kDisruptions[] = {Disruption::none,        Disruption::cancel,
                                                   Disruption::failWrite,   Disruption::failFlush,
                                                   Disruption::failClose,   Disruption::grow,
@@ -413,7 +415,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(inFolder);
     fs::create_directories(outFolder);
 
-    const FileEngine setup(run.options);
+    const FileEngine setup(run.options, run.tuning);
     const SecureBytes& hash = fuzz::fixedPasswordHash();
     std::map<fs::path, Precious> precious;
     std::map<fs::path, fs::path> inputOfTarget;
@@ -534,10 +536,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto log = std::make_shared<OutputLog>();
     const fs::path movedFolder = root / "moved";
     if (run.disruption != Disruption::none && run.disruption != Disruption::cancel) {
-        run.options.wrapOutput = wrapper(run.disruption, run.n, movedFolder, inputOfTarget, log);
+        run.tuning.wrapOutput = wrapper(run.disruption, run.n, movedFolder, inputOfTarget, log);
     }
 
-    const FileEngine engine(run.options);
+    const FileEngine engine(run.options, run.tuning);
     std::vector<fs::path> paths;
     for (const Input& in : run.inputs) {
         paths.push_back(in.path);

@@ -76,7 +76,6 @@ public:
                                          std::span<const std::uint8_t> startValue,
                                          std::size_t steps = kStreamSteps,
                                          const ChainProgress* progress = nullptr) const;
-    std::span<const std::uint8_t, 155> hideHeaderStream() const { return kHeaderMask; }
 
     // The start values of a message's two chains (seed || hash || seed, and "gesolvy" || seed
     // || hash || "gesolvy"), for callers that derive both chains together.

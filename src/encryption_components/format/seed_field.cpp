@@ -1,15 +1,18 @@
 #include "format/seed_field.h"
 
+#include "format/base64.h"
 #include "format/file_format.h"
-#include "vextrel/cipher_tables.h"
+#include "format/header_mask.h"
+#include "vextrel/byte_views.h"
+#include "vextrel/utf8_text.h"
+
+#include <algorithm>
 
 namespace vextrel {
 
 SecureBytes makeSeedField(std::string_view messageSeed) {
     SecureBytes field(messageSeed);
-    for (std::size_t i = 0; i < field.size() && i < kSeedFieldSize; ++i) {
-        field[i] ^= kHeaderMask[i];
-    }
+    applyHeaderMask(field.span().first(std::min(field.size(), kSeedFieldSize)));
     return field;
 }
 
@@ -18,13 +21,23 @@ std::optional<std::string> readSeedField(std::span<const std::uint8_t> field) {
         return std::nullopt;
     }
     SecureBytes seed(field.data(), kSeedFieldSize);
-    for (std::size_t i = 0; i < kSeedFieldSize; ++i) {
-        seed[i] ^= kHeaderMask[i];
-    }
+    applyHeaderMask(seed.span());
     if (!isWellFormedUtf8(seed.span())) {
         return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(seed.data()), seed.size());
+}
+
+std::optional<SecureBytes> readHeaderPiece(std::string_view piece) {
+    std::optional<SecureBytes> seed = decodeBase64(piece);
+    if (!seed) {
+        return std::nullopt;
+    }
+    applyHeaderMask(seed->span());
+    if (!isValidUtf8(charsOf(seed->span()))) {
+        return std::nullopt;
+    }
+    return seed;
 }
 
 bool isWellFormedUtf8(std::span<const std::uint8_t> bytes) noexcept {

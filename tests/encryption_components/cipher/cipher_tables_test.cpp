@@ -1,6 +1,7 @@
 // The fixed tables and header mask are part of every ciphertext ever written. These tests
 // re-derive them from the published procedure (docs/FORMAT.md) with an independent
 // implementation, and check the properties the cipher relies on.
+#include "format/header_mask.h"
 #include "vextrel/cipher_tables.h"
 
 #include <gtest/gtest.h>
