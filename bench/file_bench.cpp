@@ -5,6 +5,7 @@
 //
 // Files live in VEXTREL_BENCH_DIR, or the system's temporary folder: about 3 GiB for a moment.
 #include "core_reference.h"
+#include "file_engine_tuning.h"
 #include "format/file_format.h"
 #include "kernels/sha512_chain.h"
 #include "vextrel/file_engine.h"
@@ -102,9 +103,9 @@ void bigFile(benchmark::State& state) {
     const bool decrypt = state.range(0) == 1;
     BenchFiles& files = BenchFiles::get();
     referenceSeconds();
-    FileEngineOptions options;
-    options.flushToDevice = state.range(1) == 1;
-    const FileEngine engine(options);
+    FileEngineTuning tuning;
+    tuning.flushToDevice = state.range(1) == 1;
+    const FileEngine engine(FileEngineOptions{}, tuning);
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -46,7 +46,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vextrel::fuzz::batch;
     const Scenario scenario = decodeScenario(data, size);
-    const vextrel::FileEngine setup(scenario.options);
+    const vextrel::FileEngine setup(scenario.options, scenario.tuning);
     const Setting setting = setOut(scenario, setup);
     Before before = recordBefore(setting, scenario.mode);
     const Outcome outcome = runBatch(scenario, setting, before);

@@ -3,9 +3,9 @@
 #include "batch_run.h"
 #include "file_lines.h"
 #include "fuzz_support.h"
+#include "io/exclusive_output_file.h"
 #include "support/fault_points.h"
 #include "test_files.h"
-#include "vextrel/exclusive_output_file.h"
 
 #include <algorithm>
 #include <cerrno>

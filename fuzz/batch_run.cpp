@@ -1,6 +1,7 @@
 #include "batch_run.h"
 
 #include "fuzz_support.h"
+#include "io/exclusive_output_file.h"
 #include "support/fault_points.h"
 #include "test_files.h"
 
@@ -126,8 +127,7 @@ OutputWrapper disruptingWrapper(const Scenario& s, const fs::path& movedTo,
     };
 }
 
-// The engine's options for the run: the scenario's, with the observer, the cancel and the
-// disruption.
+// The engine's options for the run: the scenario's, with the observer and the cancel.
 FileEngineOptions runOptions(const Scenario& s, const Setting& setting, const Before& before,
                              Outcome& outcome, std::size_t& questions) {
     FileEngineOptions options = s.options;
@@ -137,11 +137,18 @@ FileEngineOptions runOptions(const Scenario& s, const Setting& setting, const Be
     if (s.cancels) {
         options.stopRequested = [&questions, n = s.n] { return ++questions > n; };
     }
+    return options;
+}
+
+// The engine's knobs for the run: the scenario's, with the disruption between the engine and
+// each output.
+FileEngineTuning runTuning(const Scenario& s, const Setting& setting, Outcome& outcome) {
+    FileEngineTuning tuning = s.tuning;
     if (s.disruption != Disruption::none && s.disruption != Disruption::cancel) {
-        options.wrapOutput =
+        tuning.wrapOutput =
             disruptingWrapper(s, outcome.movedFolder, setting.inputOfTarget, outcome.log);
     }
-    return options;
+    return tuning;
 }
 
 // The fault armed once the arguments are made: only the engine's own calls count.
@@ -187,7 +194,8 @@ Outcome runBatch(const Scenario& scenario, const Setting& setting, const Before&
     outcome.log = std::make_shared<OutputLog>();
     outcome.movedFolder = setting.root / "moved";
     std::size_t questions = 0;
-    const FileEngine engine(runOptions(scenario, setting, before, outcome, questions));
+    const FileEngine engine(runOptions(scenario, setting, before, outcome, questions),
+                            runTuning(scenario, setting, outcome));
     outcome.lines = callEngine(scenario, setting, engine);
     outcome.systemFault = faults::fired();
     faults::disarm();

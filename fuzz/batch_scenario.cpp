@@ -2,8 +2,8 @@
 
 #include "fault_choices.h"
 #include "fuzz_support.h"
+#include "io/exclusive_output_file.h"
 #include "test_files.h"
-#include "vextrel/exclusive_output_file.h"
 
 #include <chrono>
 #include <exception>
@@ -229,9 +229,9 @@ Scenario decodeScenario(const std::uint8_t* data, std::size_t size) {
     s.unknownMode = variant == 6 && s.mode != Mode::verify;
     s.shortHash = variant == 7;
     s.options.pauseBetweenFiles = std::chrono::milliseconds(1);
-    s.options.streamSteps = kSteps;
-    s.options.chunkSize = 344 + 4 * std::size_t{bytes.next()};
-    s.options.checkBlockSize = 1 + 3 * std::uint64_t{bytes.next()};
+    s.tuning.streamSteps = kSteps;
+    s.tuning.chunkSize = 344 + 4 * std::size_t{bytes.next()};
+    s.tuning.checkBlockSize = 1 + 3 * std::uint64_t{bytes.next()};
     static constexpr Disruption kDisruptions[] = {Disruption::none,        Disruption::cancel,
                                                   Disruption::failWrite,   Disruption::failFlush,
                                                   Disruption::failClose,   Disruption::grow,

@@ -4,6 +4,7 @@
 // options, what goes wrong and the inputs), and the folders set out for it: the inputs written,
 // encrypted or damaged, and the write folder's occupants. The byte layout is in batch.cpp.
 
+#include "file_engine_tuning.h"
 #include "support/fault_points.h"
 #include "vextrel/file_engine.h"
 
@@ -53,6 +54,7 @@ struct Scenario {
     bool unknownMode = false;
     bool shortHash = false; // a password hash of another length
     FileEngineOptions options;
+    FileEngineTuning tuning;
     Disruption disruption = Disruption::none;
     std::size_t n = 0;
     SystemFault fault;

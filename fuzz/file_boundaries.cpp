@@ -26,6 +26,7 @@
 //            a failure leaves no output, and a failed folder flush is said
 //   rest     the plain bytes, repeated as far as the length asks
 #include "fault_choices.h"
+#include "file_engine_tuning.h"
 #include "file_lines.h"
 #include "file_reading.h"
 #include "fuzz_support.h"
@@ -126,13 +127,14 @@ std::vector<std::uint8_t> plainBytes(const Recipe& r) {
     return plain;
 }
 
-FileEngineOptions optionsFor(const Recipe& r, std::size_t chunk) {
+FileEngine engineFor(const Recipe& r, std::size_t chunk) {
     FileEngineOptions options;
     options.pauseBetweenFiles = std::chrono::milliseconds(0);
-    options.streamSteps = r.steps;
-    options.chunkSize = chunk;
-    options.checkBlockSize = r.checkBlock;
-    return options;
+    FileEngineTuning tuning;
+    tuning.streamSteps = r.steps;
+    tuning.chunkSize = chunk;
+    tuning.checkBlockSize = r.checkBlock;
+    return FileEngine(options, tuning);
 }
 
 // The edit the recipe asks for, at a position near one of the file's ends; the lead-in size is
@@ -332,8 +334,8 @@ void expectUnderFault(const Recipe& r, const FileEngine& encryptor, const FileEn
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Recipe r = readRecipe({data, size});
     const std::vector<std::uint8_t> plain = plainBytes(r);
-    const FileEngine encryptor(optionsFor(r, r.encryptChunk));
-    const FileEngine decryptor(optionsFor(r, r.decryptChunk));
+    const FileEngine encryptor = engineFor(r, r.encryptChunk);
+    const FileEngine decryptor = engineFor(r, r.decryptChunk);
     const SecureBytes& hash = fuzz::fixedPasswordHash();
 
     const fs::path folder = fuzz::ScratchFolder::path();

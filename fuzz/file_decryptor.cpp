@@ -2,6 +2,7 @@
 // (tests/support): the same result line, and the same output bytes under the name the line
 // gives, whatever the lead-in block claims. Streams are 1,024 bytes, so a few kilobytes already
 // cross several stream generations.
+#include "file_engine_tuning.h"
 #include "file_lines.h"
 #include "file_reading.h"
 #include "fuzz_support.h"
@@ -27,8 +28,9 @@ constexpr std::size_t kSteps = 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FileEngineOptions options;
     options.pauseBetweenFiles = std::chrono::milliseconds(0);
-    options.streamSteps = kSteps;
-    static const FileEngine engine(options);
+    FileEngineTuning tuning;
+    tuning.streamSteps = kSteps;
+    static const FileEngine engine(options, tuning);
 
     const fs::path input = fuzz::ScratchFolder::path() / "input.vextrel";
     const fs::path target = fuzz::ScratchFolder::path() / "input";

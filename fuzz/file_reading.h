@@ -4,6 +4,8 @@
 // reference streams (tests/support): the result line a decryption gives, and the plain bytes
 // it writes. The file targets compare the engine with it, whatever the lead-in block claims.
 
+#include "format/file_format.h"
+#include "format/header_mask.h"
 #include "fuzz_support.h"
 #include "vextrel/file_engine.h"
 #include "vextrel/utf8_text.h"
@@ -36,7 +38,7 @@ inline ExpectedReading readByTheFormat(std::span<const std::uint8_t> file, std::
     }
     std::string seed(64, '\0');
     for (std::size_t i = 0; i < 64; ++i) {
-        seed[i] = static_cast<char>(file[i] ^ Gearbox().hideHeaderStream()[i]);
+        seed[i] = static_cast<char>(file[i] ^ kHeaderMask[i]);
     }
     if (!isValidUtf8(seed) || file.size() == 64) {
         return failed;

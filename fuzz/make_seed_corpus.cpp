@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into DIR/<target>/: valid inputs the fuzzer can
 // mutate from and the hostile cases each decoder documents. The password hash and the stream
 // lengths match the targets'. The corpora are committed; this only refreshes them.
+#include "file_engine_tuning.h"
 #include "format/base64.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
@@ -131,8 +132,9 @@ void fileDecryptorSeeds() {
     constexpr std::size_t steps = 16;
     FileEngineOptions options;
     options.pauseBetweenFiles = std::chrono::milliseconds(0);
-    options.streamSteps = steps;
-    const FileEngine engine(options);
+    FileEngineTuning tuning;
+    tuning.streamSteps = steps;
+    const FileEngine engine(options, tuning);
     const fs::path scratch = root / "scratch";
     fs::create_directories(scratch);
     for (std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{2'000}}) {

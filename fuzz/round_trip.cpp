@@ -4,6 +4,7 @@
 // allocation call of the text's encryption or decryption fails (bits 3-4: which kind, bit 5:
 // in the decryption, bits 6-7: which call, 1 to 4), and the text engine gives its failure
 // message or the right result. The rest is the text and the file content.
+#include "file_engine_tuning.h"
 #include "file_lines.h"
 #include "format/base64.h"
 #include "fuzz_support.h"
@@ -86,8 +87,9 @@ void textRoundTrip(std::string_view content, const std::optional<TextFault>& fau
 void fileRoundTrip(std::span<const std::uint8_t> content, std::size_t steps) {
     FileEngineOptions options;
     options.pauseBetweenFiles = std::chrono::milliseconds(0);
-    options.streamSteps = steps;
-    const FileEngine engine(options);
+    FileEngineTuning tuning;
+    tuning.streamSteps = steps;
+    const FileEngine engine(options, tuning);
     const fs::path folder = fuzz::ScratchFolder::path();
     const fs::path input = folder / "plain.bin";
     const fs::path encrypted = folder / "plain.bin.vextrel";

@@ -13,6 +13,7 @@
 //            the body piece, in 32nds (bits 2-6), or in the check piece (bit 7)
 //   rest     the text's characters, repeated (letters where they are not UTF-8)
 #include "format/base64.h"
+#include "format/text_format.h"
 #include "fuzz_support.h"
 #include "vextrel/text_engine.h"
 #include "vextrel/utf8_text.h"

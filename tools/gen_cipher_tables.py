@@ -14,7 +14,8 @@ must be reproducible by anyone from this description alone (docs/FORMAT.md repea
   its own inverse, and differs from every table kept before; otherwise it is dropped and the
   next candidate is drawn from the same source. The first 64 kept tables, in order, are the set.
 * The inverse set holds, at index i, the inverse permutation of table i.
-* The header mask is the first 155 bytes of the source labelled "Vextrel header mask v1".
+* The header mask is the first 155 bytes of the source labelled "Vextrel header mask v1"
+  (declared in format/header_mask.h, whose kHeaderMaskSize must be MASK_LENGTH).
 
 Usage: gen_cipher_tables.py > src/encryption_components/cipher/cipher_tables.cpp
 """
@@ -86,6 +87,7 @@ def main():
         "// text ciphertext and .vextrel formats and never change.",
         "// clang-format off",
         '#include "cipher/cipher_tables.h"',
+        '#include "format/header_mask.h"',
         "",
         "namespace vextrel {",
         "",
@@ -94,7 +96,7 @@ def main():
     lines.append("")
     lines += emit_array("kInverseTableSet", inverses)
     lines.append("")
-    lines.append(f"const std::array<std::uint8_t, {MASK_LENGTH}> kHeaderMask = {{")
+    lines.append("const std::array<std::uint8_t, kHeaderMaskSize> kHeaderMask = {")
     for k in range(0, MASK_LENGTH, 16):
         lines.append("    " + ", ".join(f"0x{v:02x}" for v in mask[k:k + 16]) + ",")
     lines.append("};")

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "vextrel/direction.h"
-#include "vextrel/exclusive_output_file.h"
 #include "vextrel/file_progress.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/messages.h"
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,11 +22,9 @@ namespace vextrel {
 
 class InputFile;
 class TemporaryOutput;
-
-// A file is read, enciphered and written in chunks of this many bytes, and its check chain
-// closes a block every kCheckBlockSize body bytes (see FileEngineOptions).
-inline constexpr std::size_t kChunkSize = 10'000'000;
-inline constexpr std::uint64_t kCheckBlockSize = 5'000'000;
+class WriteFolder;
+struct OutputStream;
+struct FileEngineTuning;
 
 // The argument list of a file batch. manager() leaves it emptied, with every byte of the
 // password hash overwritten with zero.
@@ -58,26 +56,11 @@ struct FileVerifyArguments {
     std::vector<std::filesystem::path> files;
 };
 
-// What the engine takes from outside. The defaults are the product's; tests and front ends
-// change what they need.
+// What the engine takes from the fronts. The defaults are the product's; the window and
+// vextrel-cli change what they need.
 struct FileEngineOptions {
     // Wait after each file that reached a chunk function.
     std::chrono::milliseconds pauseBetweenFiles{500};
-    // Steps per stream generation. Anything but kStreamSteps makes files no other build reads:
-    // only tests and benchmarks shorten it.
-    std::size_t streamSteps = kStreamSteps;
-    // The check-block size is part of the format as the stream length is: anything but
-    // kCheckBlockSize makes files no other build reads; it is at least 1. The chunk size only
-    // cuts the work (a file is the same whatever chunks made it); it is at least 344 bytes, the
-    // seed field and the longest lead-in block. A smaller value counts as the least. Only tests
-    // and fuzzing shrink them, so that small files cross chunk and check-block ends.
-    std::size_t chunkSize = kChunkSize;
-    std::uint64_t checkBlockSize = kCheckBlockSize;
-    // Puts a fault between the engine and each output it writes (tests only); none by default.
-    OutputWrapper wrapOutput;
-    // Whether each output's bytes reach the device before it is published. Only benchmarks turn
-    // it off, to measure what it costs.
-    bool flushToDevice = true;
     // Asked often while a batch runs (several times a second, from the thread that runs it):
     // once it says yes, the file under way stops and is removed, and every input not finished
     // gets its "*Cancelled, not processed: " line. It must not throw.
@@ -91,6 +74,12 @@ struct FileEngineOptions {
 class FileEngine {
 public:
     explicit FileEngine(FileEngineOptions options = {});
+    // An engine whose stream length, chunk and check-block sizes and output handling are those
+    // of tuning rather than the product's: for tests, fuzz targets and benchmarks only, which
+    // reach FileEngineTuning inside the engines (file_engine_tuning.h).
+    FileEngine(FileEngineOptions options, const FileEngineTuning& tuning);
+
+    const FileEngineOptions& options() const noexcept { return options_; }
 
     // One result line per input, in input order; a line beginning with "*" is a failure or a
     // skipped input. Never throws.
@@ -121,8 +110,8 @@ public:
     std::string chunkVerifier(std::span<const std::uint8_t> passwordHash,
                               const std::filesystem::path& input) const;
 
-    // The chunk of a file that begins at position: up to kChunkSize bytes, empty at or past
-    // the end. Throws when the file cannot be read.
+    // The chunk of a file that begins at position: up to a chunk of the product's size (10 MB),
+    // empty at or past the end. Throws when the file cannot be read.
     static SecureBytes readChunk(const std::filesystem::path& file, std::uint64_t position);
 
     // A path as result lines show it: UTF-8.
@@ -131,6 +120,13 @@ public:
 private:
     std::vector<std::string> runBatch(const FileBatchArguments& arguments) const;
     std::vector<std::string> runVerification(const FileVerifyArguments& arguments) const;
+    // An input's line; ranChunkFunction is set when a chunk function ran (a pause follows).
+    using InputRun = std::function<std::string(const std::filesystem::path& input,
+                                               BatchProgress* progress, bool& ranChunkFunction)>;
+    // The loop of a batch and a verification: one line per input, in input order, with the
+    // progress, the stop request and the pause between files.
+    std::vector<std::string> forEachInput(const std::vector<std::filesystem::path>& inputs,
+                                          const InputRun& lineFor) const;
     std::string checkAndRun(std::span<const std::uint8_t> passwordHash, Direction direction,
                             const std::filesystem::path& input, const WriteFolder& folder,
                             BatchProgress* progress, bool& ranChunkFunction) const;
@@ -156,6 +152,8 @@ private:
 
     Gearbox gearbox_;
     FileEngineOptions options_;
+    // Never null: the product's knobs unless the engine was made with others.
+    std::shared_ptr<const FileEngineTuning> tuning_;
 };
 
 } // namespace vextrel

@@ -2,22 +2,17 @@
 
 #include "vextrel/gearbox.h"
 #include "vextrel/secure_bytes.h"
+#include "vextrel/text_limits.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vextrel {
-
-// Limits of the text ciphertext. The plain limit keeps the longest body (lead-in included)
-// inside one 16,000,000-byte stream; the decryptor allows a little slack above it.
-inline constexpr std::size_t kTextMaxPlainBytes = 15'750'000;
-inline constexpr std::size_t kTextMinBodyPieceLength = 18;
-inline constexpr std::size_t kTextMaxBodyPieceLength = 23'068'672;
-inline constexpr std::size_t kTextMaxBodyBytes = 15'751'000;
 
 // The argument list of both entries. The entry overwrites passwordHash with zeros (keeping
 // its length) before it returns, whatever the outcome; text is left as it is.
@@ -79,21 +74,16 @@ public:
     // Called on the thread that runs an entry, at most every few milliseconds.
     void setProgressObserver(TextProgressObserver observer) { progress_ = std::move(observer); }
 
-    std::size_t messageSeedLength() const noexcept { return messageSeedLength_; }
-    std::size_t headerPieceLength() const noexcept { return headerPieceLength_; }
-    std::size_t checkPieceLength() const noexcept { return checkPieceLength_; }
-    std::size_t checkBlockSize() const noexcept { return checkBlockSize_; }
     std::size_t streamSteps() const noexcept { return streamSteps_; }
 
 private:
     TextResult encrypt(SecureBytes& passwordHash, std::string_view plain) const;
     TextResult decrypt(SecureBytes& passwordHash, std::string_view cipherText) const;
+    SecureBytes makeLeadIn(std::size_t plainSize) const;
+    TextResult decryptBody(SecureBytes& passwordHash, std::string_view messageSeed,
+                           SecureBytes& body, std::span<const std::uint8_t> storedCheck) const;
 
     Gearbox gearbox_;
-    std::size_t messageSeedLength_ = kMessageSeedLength;
-    std::size_t headerPieceLength_ = 88;
-    std::size_t checkPieceLength_ = 44;
-    std::size_t checkBlockSize_ = 2'500;
     std::size_t streamSteps_;
     TextProgressObserver progress_;
 };

@@ -17,6 +17,7 @@
 #include "vextrel/password_strength.h"
 #include "vextrel/process_protection.h"
 #include "vextrel/text_engine.h"
+#include "vextrel/text_limits.h"
 #include "vextrel/utf8_text.h"
 #include "vextrel/version.h"
 
@@ -42,12 +43,7 @@ constexpr std::size_t kWhiteSpaceAllowance = 65'536;
 // The longest trimmed text a command can take: for decryption, the ciphertext of the
 // longest body the decryptor accepts.
 std::size_t longestText(bool encrypt) {
-    if (encrypt) {
-        return kTextMaxPlainBytes;
-    }
-    const TextEngine engine;
-    return engine.headerPieceLength() + 4 * ((kTextMaxBodyBytes + 2) / 3) +
-           engine.checkPieceLength();
+    return encrypt ? kTextMaxPlainBytes : kTextMaxCiphertextLength;
 }
 
 // Messages may quote what the user gave (an option, a path): escaped like the result lines.

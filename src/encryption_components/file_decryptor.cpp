@@ -1,7 +1,9 @@
 // chunkDecryptor: one .vextrel file into one new plain file, chunk by chunk. chunkVerifier:
 // the same decryption with every plain byte dropped.
 #include "cipher/check_chain.h"
+#include "file_engine_tuning.h"
 #include "format/file_format.h"
+#include "format/lead_in.h"
 #include "format/result_lines.h"
 #include "format/seed_field.h"
 #include "io/chunk_io.h"
@@ -28,6 +30,94 @@ OutputStream& discardingOutput() {
     return nowhere;
 }
 
+// The first chunk of the file, and the stored check value: the file's last 32 bytes, wherever
+// the chunks end, taken before anything is deciphered in place. Past the first chunk it is read
+// before the chunks are, so the file's reads come one at a time and always in the same order.
+SecureBytes readFirstChunk(const InputFile& input, ChunkReader& reader, std::size_t chunkSize,
+                           CheckValue& stored) {
+    const std::uint64_t fileLength = input.length();
+    const bool checkValueInFirstChunk = fileLength <= chunkSize;
+    if (!checkValueInFirstChunk) {
+        const std::uint64_t at = fileLength - kCheckValueSize;
+        if (fileLength < kCheckValueSize ||
+            input.readAt(at, kCheckValueSize, stored.data()) != kCheckValueSize) {
+            throw std::runtime_error(std::string(kReasonFileEndedEarly));
+        }
+    }
+    SecureBytes chunk = reader.next();
+    if (chunk.size() < kSeedFieldSize) {
+        throw std::runtime_error(std::string(kReasonTooShortToBeEncrypted));
+    }
+    if (checkValueInFirstChunk) {
+        std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
+    }
+    return chunk;
+}
+
+// Deciphers the lead-in block in place, after the seed field, at cipher positions from 0: its
+// first byte tells how long it is. It lies within the first chunk unless the file ends inside
+// it: the first chunk is either the whole file or holds the seed field and the longest lead-in
+// block.
+LeadIn decipherLeadIn(SecureBytes& chunk, StreamGenerations& streams, std::uint64_t& position) {
+    const std::span<std::uint8_t> rest = chunk.span().subspan(kSeedFieldSize);
+    if (rest.empty()) {
+        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
+    }
+    streams.decipher(rest.data(), 1, position);
+    const std::size_t size = leadInSize(LeadInKind::file, rest[0]);
+    if (rest.size() < size) {
+        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
+    }
+    streams.decipher(rest.data() + 1, size - 1, position);
+    return readLeadIn(LeadInKind::file, rest);
+}
+
+// The body bytes to decipher: everything after the lead-in block unless the stored length stops
+// it sooner (any value is taken as it comes), so only the generations those positions fall
+// into are derived.
+std::uint64_t bodyToDecipher(std::int64_t plainLength, std::uint64_t bodyInFile) {
+    return plainLength > 0
+               ? std::min<std::uint64_t>(static_cast<std::uint64_t>(plainLength), bodyInFile)
+               : bodyInFile;
+}
+
+// Deciphers the body chunk by chunk from byte `start` of the first chunk on, up to the stored
+// length where it ends sooner than the file, and writes each chunk one behind; the last chunk
+// is written on this thread, slice by slice as the pass finishes them: nothing is left to do
+// beside its write, and a thread for it would cost a small file more than the write.
+void decipherBody(const BodyPass& pass, ChunkReader& reader, SecureBytes chunk, std::size_t start,
+                  std::int64_t plainLength, OutputStream& output, ChunkWriter& writer) {
+    const std::uint64_t& bodyDone = pass.check.bodyDone;
+    for (;;) {
+        // The body bytes of this chunk: up to the stored length where it ends here.
+        std::size_t end = chunk.size();
+        if (plainLength > 0) {
+            end = static_cast<std::size_t>(std::min<std::uint64_t>(
+                end, start + (static_cast<std::uint64_t>(plainLength) - bodyDone)));
+        }
+        const bool lengthReached =
+            plainLength > 0 && bodyDone + (end - start) == static_cast<std::uint64_t>(plainLength);
+        const bool last = lengthReached || reader.exhausted();
+        const ChunkWork writeOut = [&](std::size_t from, std::size_t to) {
+            output.write(chunk.span().subspan(start + from, to - from));
+        };
+        if (last) {
+            writer.drain();
+        }
+        passBody(pass.streams, Direction::decrypt, chunk.data() + start, end - start, pass.position,
+                 pass.check, pass.between, 0, last ? &writeOut : nullptr);
+        if (last) {
+            return;
+        }
+        SecureBytes spare = writer.submit(std::move(chunk), start, end - start);
+        chunk = reader.next(std::move(spare));
+        if (chunk.empty()) {
+            return;
+        }
+        start = 0;
+    }
+}
+
 } // namespace
 
 std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
@@ -44,7 +134,7 @@ std::string FileEngine::decryptFile(std::span<const std::uint8_t> passwordHash,
         const bool passed = decryptInto(
             passwordHash, file,
             [&]() -> OutputStream& {
-                output.emplace(folder, targetName, options_.wrapOutput, options_.flushToDevice);
+                output.emplace(folder, targetName, tuning_->wrapOutput, tuning_->flushToDevice);
                 return output->stream();
             },
             progress);
@@ -114,127 +204,48 @@ std::string FileEngine::verifyFile(std::span<const std::uint8_t> passwordHash,
 bool FileEngine::decryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
                              const std::function<OutputStream&()>& openOutput,
                              BatchProgress* progress) const {
-    const std::uint64_t fileLength = input.length();
-    // The stored check value is the file's last 32 bytes, wherever the chunks end; it is taken
-    // before anything is deciphered in place. Past the first chunk it is read before the chunks
-    // are, so the file's reads come one at a time and always in the same order.
+    // The head: the stored check value and the first chunk with the seed field.
     CheckValue stored{};
-    const bool checkValueInFirstChunk = fileLength <= options_.chunkSize;
-    if (!checkValueInFirstChunk) {
-        const std::uint64_t at = fileLength - kCheckValueSize;
-        if (fileLength < kCheckValueSize ||
-            input.readAt(at, kCheckValueSize, stored.data()) != kCheckValueSize) {
-            throw std::runtime_error(std::string(kReasonFileEndedEarly));
-        }
-    }
-    ChunkReader reader(input, options_.chunkSize);
-    SecureBytes chunk = reader.next();
-    if (chunk.size() < kSeedFieldSize) {
-        throw std::runtime_error(std::string(kReasonTooShortToBeEncrypted));
-    }
-    if (checkValueInFirstChunk) {
-        std::memcpy(stored.data(), chunk.data() + (fileLength - kCheckValueSize), kCheckValueSize);
-    }
-
+    ChunkReader reader(input, tuning_->chunkSize);
+    SecureBytes chunk = readFirstChunk(input, reader, tuning_->chunkSize, stored);
     std::optional<std::string> messageSeed = readSeedField(chunk.span().first(kSeedFieldSize));
     if (!messageSeed) {
         throw std::runtime_error(std::string(kReasonNotAnEncryptedFile));
     }
     const WipeOnExit seedWipe{*messageSeed};
+
     // Every cipher position is a byte of the file after its seed field.
     const std::function<void()> stopCheck = [this] { throwIfStopped(); };
-    StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, options_.streamSteps,
-                              fileLength - kSeedFieldSize, nullptr, &stopCheck);
-
+    StreamGenerations streams(passwordHash, *messageSeed, Direction::decrypt, tuning_->streamSteps,
+                              input.length() - kSeedFieldSize, nullptr, &stopCheck);
     throwIfStopped();
     OutputStream& output = openOutput();
     ChunkWriter writer(output);
 
-    // The lead-in block lies within the first chunk unless the file ends inside it: the first
-    // chunk is either the whole file or holds the seed field and the longest lead-in block.
     std::uint64_t position = 0;
-    std::size_t i = kSeedFieldSize;
-    std::uint8_t* leadIn = chunk.data() + i;
-    if (chunk.size() == i) {
-        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
-    }
-    streams.decipher(leadIn, 1, position);
-    const std::size_t paddingLength = leadIn[0];
-    const std::size_t leadInSize = kLeadInFixedSize + paddingLength;
-    if (chunk.size() - i < leadInSize) {
-        throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
-    }
-    streams.decipher(leadIn + 1, leadInSize - 1, position);
-    CheckChain chain(std::span<const std::uint8_t>(leadIn + 1 + paddingLength, kChainSeedSize));
-    chain.absorb(leadIn, leadInSize);
-    chain.closeBlock();
-    std::uint64_t lengthField = 0;
-    for (std::size_t b = 0; b < kPlainLengthSize; ++b) {
-        lengthField = (lengthField << 8) | leadIn[1 + paddingLength + kChainSeedSize + b];
-    }
-    // Any value is taken as it comes: under a wrong password it is arbitrary, zero and
-    // negative ones included.
-    const auto plainLength = static_cast<std::int64_t>(lengthField);
-    secureWipe(leadIn, leadInSize);
-    lengthField = 0;
-    i += leadInSize;
-    if (i == chunk.size()) {
+    const LeadIn leadIn = decipherLeadIn(chunk, streams, position);
+    CheckChain chain(leadIn);
+    const std::int64_t plainLength = leadIn.plainLength;
+    const std::size_t leadInEnd = kSeedFieldSize + leadIn.block.size();
+    secureWipe(chunk.data() + kSeedFieldSize, leadIn.block.size());
+    if (leadInEnd == chunk.size()) {
         throw std::runtime_error(std::string(kReasonShorterThanItsHeader));
     }
     if (progress != nullptr) {
-        progress->advance(i);
+        progress->advance(leadInEnd);
     }
-
-    // Everything after the lead-in block is deciphered unless the stored length stops it
-    // sooner; only the generations those positions fall into are derived.
-    const std::uint64_t bodyInFile = fileLength - i;
-    const std::uint64_t body =
-        plainLength > 0
-            ? std::min<std::uint64_t>(static_cast<std::uint64_t>(plainLength), bodyInFile)
-            : bodyInFile;
-    streams.setPositionsNeeded(leadInSize + body);
+    streams.setPositionsNeeded(leadIn.block.size() +
+                               bodyToDecipher(plainLength, input.length() - leadInEnd));
 
     std::uint64_t bodyDone = 0;
-    const auto betweenParts = [&](std::size_t done) {
-        if (progress != nullptr) {
-            progress->advance(done);
-        }
-        throwIfStopped();
-    };
-    for (;;) {
-        const std::size_t start = i;
-        // The body bytes of this chunk: up to the stored length where it ends here.
-        std::size_t end = chunk.size();
-        if (plainLength > 0) {
-            end = static_cast<std::size_t>(std::min<std::uint64_t>(
-                end, i + (static_cast<std::uint64_t>(plainLength) - bodyDone)));
-        }
-        const bool lengthReached =
-            plainLength > 0 && bodyDone + (end - start) == static_cast<std::uint64_t>(plainLength);
-        // The last chunk is written on this thread, slice by slice as the pass finishes them:
-        // nothing is left to do beside its write, and a thread for it would cost a small file
-        // more than the write.
-        const bool last = lengthReached || reader.exhausted();
-        const ChunkWork writeOut = [&](std::size_t from, std::size_t to) {
-            output.write(chunk.span().subspan(start + from, to - from));
-        };
-        if (last) {
-            writer.drain();
-        }
-        passBody(streams, Direction::decrypt, chunk.data() + start, end - start, position,
-                 {chain, options_.checkBlockSize, plainLength, bodyDone}, betweenParts, 0,
-                 last ? &writeOut : nullptr);
-        i = end;
-        if (last) {
-            break;
-        }
-        SecureBytes spare = writer.submit(std::move(chunk), start, i - start);
-        chunk = reader.next(std::move(spare));
-        if (chunk.empty()) {
-            break;
-        }
-        i = 0;
-    }
+    const BodyCheck check{chain, {tuning_->checkBlockSize, plainLength}, bodyDone};
+    const BodyPass pass{streams, position, check, [&](std::size_t done) {
+                            if (progress != nullptr) {
+                                progress->advance(done);
+                            }
+                            throwIfStopped();
+                        }};
+    decipherBody(pass, reader, std::move(chunk), leadInEnd, plainLength, output, writer);
     writer.drain();
     input.checkUnchanged();
     CheckValue computed = chain.finish();

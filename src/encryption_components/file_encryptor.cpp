@@ -1,6 +1,8 @@
 // chunkEncryptor: one input file into one new .vextrel file, chunk by chunk.
 #include "cipher/check_chain.h"
+#include "file_engine_tuning.h"
 #include "format/file_format.h"
+#include "format/lead_in.h"
 #include "format/result_lines.h"
 #include "format/seed_field.h"
 #include "io/chunk_io.h"
@@ -69,6 +71,63 @@ private:
     std::exception_ptr failure_;
 };
 
+// The length the file records: the input's when encryption begins. The input must still have
+// exactly this length when the last chunk is done, or the file would not decrypt.
+std::uint64_t lengthToRecord(const InputFile& input) {
+    const std::uint64_t plainLength = input.length();
+    if (plainLength == 0 ||
+        plainLength > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw std::runtime_error(std::string(kReasonNoLengthToHold));
+    }
+    return plainLength;
+}
+
+// The plain lead-in block of a file of plainLength bytes: its padding tops up the first chunk.
+SecureBytes makeLeadIn(const Gearbox& gearbox, std::uint64_t plainLength, std::size_t chunkSize) {
+    const std::uint64_t firstChunkSize = std::min<std::uint64_t>(plainLength, chunkSize);
+    std::string padding = gearbox.makePadding(static_cast<std::int64_t>(firstChunkSize));
+    const WipeOnExit paddingWipe{padding};
+    const SecureBytes chainSeed = gearbox.generateRandomBytes();
+    return makeFileLeadIn(padding, chainSeed.span(), plainLength);
+}
+
+// The file's first write: the seed field, then the lead-in block enciphered at cipher positions
+// from 0. The plain lead-in is dropped once enciphered.
+void writeHead(OutputStream& output, std::string_view messageSeed, SecureBytes& leadIn,
+               StreamGenerations& streams, std::uint64_t& position) {
+    SecureBytes head = makeSeedField(messageSeed);
+    streams.encipher(leadIn.data(), leadIn.size(), position);
+    head.append(leadIn.span());
+    leadIn.clear();
+    output.write(head.span());
+}
+
+// Enciphers the body chunk by chunk from the first chunk on, whose first `checked` bytes the
+// check has had already, and writes each chunk one behind; the last chunk is written on this
+// thread, slice by slice as the pass finishes them: nothing is left to do beside its write, and
+// a thread for it would cost a small file more than the write.
+void encipherBody(const BodyPass& pass, ChunkReader& reader, SecureBytes chunk, std::size_t checked,
+                  OutputStream& output, ChunkWriter& writer) {
+    const ChunkWork writeOut = [&](std::size_t from, std::size_t to) {
+        output.write(chunk.span().subspan(from, to - from));
+    };
+    while (!chunk.empty()) {
+        const bool last = reader.exhausted();
+        if (last) {
+            writer.drain();
+        }
+        passBody(pass.streams, Direction::encrypt, chunk.data(), chunk.size(), pass.position,
+                 pass.check, pass.between, checked, last ? &writeOut : nullptr);
+        checked = 0;
+        if (last) {
+            break;
+        }
+        const std::size_t size = chunk.size();
+        SecureBytes spare = writer.submit(std::move(chunk), 0, size);
+        chunk = reader.next(std::move(spare));
+    }
+}
+
 } // namespace
 
 std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
@@ -85,7 +144,7 @@ std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
         encryptInto(
             passwordHash, file,
             [&]() -> OutputStream& {
-                output.emplace(folder, targetName, options_.wrapOutput, options_.flushToDevice);
+                output.emplace(folder, targetName, tuning_->wrapOutput, tuning_->flushToDevice);
                 return output->stream();
             },
             progress);
@@ -110,45 +169,23 @@ std::string FileEngine::encryptFile(std::span<const std::uint8_t> passwordHash,
 void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const InputFile& input,
                              const std::function<OutputStream&()>& openOutput,
                              BatchProgress* progress) const {
-    // The length taken now is the one the file records; the input must still have exactly
-    // this length when the last chunk is done, or the file would not decrypt.
-    const std::uint64_t plainLength = input.length();
-    if (plainLength == 0 ||
-        plainLength > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        throw std::runtime_error(std::string(kReasonNoLengthToHold));
-    }
-    const auto storedLength = static_cast<std::int64_t>(plainLength);
-
+    const std::uint64_t plainLength = lengthToRecord(input);
     std::string messageSeed = gearbox_.generateRandomString(kMessageSeedLength);
     const WipeOnExit seedWipe{messageSeed};
-    // The seed field, then the lead-in block's cipher bytes: the file's first write.
-    SecureBytes head = makeSeedField(messageSeed);
-
     // The first chunk is read while the streams are derived.
-    ChunkReader reader(input, options_.chunkSize);
+    ChunkReader reader(input, tuning_->chunkSize);
     // The lead-in block and the check chain need no stream: the check takes the lead-in now,
     // and the first chunk while one chain of the derivation waits for the other.
-    const std::uint64_t firstChunkSize = std::min<std::uint64_t>(plainLength, options_.chunkSize);
-    std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(firstChunkSize));
-    const WipeOnExit paddingWipe{padding};
-    const SecureBytes chainSeed = gearbox_.generateRandomBytes();
-    CheckChain chain(chainSeed.span());
-    SecureBytes leadIn;
-    leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
-    leadIn.append(SecureBytes(padding).span());
-    leadIn.append(chainSeed.span());
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        leadIn.push_back(static_cast<std::uint8_t>(plainLength >> shift));
-    }
-    chain.absorb(leadIn.span());
-    chain.closeBlock();
+    SecureBytes leadIn = makeLeadIn(gearbox_, plainLength, tuning_->chunkSize);
+    CheckChain chain(readLeadIn(LeadInKind::file, leadIn.span()));
     std::uint64_t bodyDone = 0;
-    const BodyCheck bodyCheck{chain, options_.checkBlockSize, storedLength, bodyDone};
+    const BodyCheck bodyCheck{
+        chain, {tuning_->checkBlockSize, static_cast<std::int64_t>(plainLength)}, bodyDone};
 
     EarlyCheck early(reader, bodyCheck);
     const ChainSideWork checkMeanwhile = [&early] { return early.step(); };
     const std::function<void()> stopCheck = [this] { throwIfStopped(); };
-    StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, options_.streamSteps,
+    StreamGenerations streams(passwordHash, messageSeed, Direction::encrypt, tuning_->streamSteps,
                               kLeadInMaxSize + plainLength, &checkMeanwhile, &stopCheck);
     SecureBytes chunk = early.firstChunk();
     streams.setPositionsNeeded(leadIn.size() + plainLength);
@@ -156,42 +193,15 @@ void FileEngine::encryptInto(std::span<const std::uint8_t> passwordHash, const I
     throwIfStopped();
     OutputStream& output = openOutput();
     ChunkWriter writer(output);
-
     std::uint64_t position = 0;
-    streams.encipher(leadIn.data(), leadIn.size(), position);
-    head.append(leadIn.span());
-    leadIn.clear();
-
-    const auto betweenParts = [&](std::size_t done) {
-        if (progress != nullptr) {
-            progress->advance(done);
-        }
-        throwIfStopped();
-    };
-    output.write(head.span());
-    head.clear();
-    // The last chunk is written on this thread, slice by slice as the pass finishes them:
-    // nothing is left to do beside its write, and a thread for it would cost a small file more
-    // than the write.
-    const ChunkWork writeOut = [&](std::size_t from, std::size_t to) {
-        output.write(chunk.span().subspan(from, to - from));
-    };
-    bool firstChunk = true;
-    while (!chunk.empty()) {
-        const bool last = reader.exhausted();
-        if (last) {
-            writer.drain();
-        }
-        passBody(streams, Direction::encrypt, chunk.data(), chunk.size(), position, bodyCheck,
-                 betweenParts, firstChunk ? early.checked() : 0, last ? &writeOut : nullptr);
-        firstChunk = false;
-        if (last) {
-            break;
-        }
-        const std::size_t size = chunk.size();
-        SecureBytes spare = writer.submit(std::move(chunk), 0, size);
-        chunk = reader.next(std::move(spare));
-    }
+    writeHead(output, messageSeed, leadIn, streams, position);
+    const BodyPass pass{streams, position, bodyCheck, [&](std::size_t done) {
+                            if (progress != nullptr) {
+                                progress->advance(done);
+                            }
+                            throwIfStopped();
+                        }};
+    encipherBody(pass, reader, std::move(chunk), early.checked(), output, writer);
     if (bodyDone != plainLength) {
         throw std::runtime_error(std::string(kReasonInputLengthChanged));
     }

@@ -1,5 +1,6 @@
 #include "vextrel/file_engine.h"
 
+#include "file_engine_tuning.h"
 #include "format/file_format.h"
 #include "format/result_lines.h"
 #include "io/chunk_io.h"
@@ -11,8 +12,6 @@
 #include <thread>
 
 namespace vextrel {
-
-static_assert(kChunkSize >= kLeastChunkSize);
 
 namespace {
 
@@ -74,12 +73,21 @@ std::string refusalToDecrypt(const fs::path& input) {
     return {};
 }
 
+// The knobs an engine runs with: a smaller chunk than the least counts as the least, and a
+// check block has at least one byte.
+std::shared_ptr<const FileEngineTuning> usableTuning(FileEngineTuning tuning) {
+    tuning.chunkSize = std::max(tuning.chunkSize, kLeastChunkSize);
+    tuning.checkBlockSize = std::max<std::uint64_t>(tuning.checkBlockSize, 1);
+    return std::make_shared<const FileEngineTuning>(std::move(tuning));
+}
+
 } // namespace
 
-FileEngine::FileEngine(FileEngineOptions options) : options_(std::move(options)) {
-    options_.chunkSize = std::max(options_.chunkSize, kLeastChunkSize);
-    options_.checkBlockSize = std::max<std::uint64_t>(options_.checkBlockSize, 1);
-}
+FileEngine::FileEngine(FileEngineOptions options)
+    : FileEngine(std::move(options), FileEngineTuning{}) {}
+
+FileEngine::FileEngine(FileEngineOptions options, const FileEngineTuning& tuning)
+    : options_(std::move(options)), tuning_(usableTuning(tuning)) {}
 
 std::string FileEngine::displayPath(const fs::path& path) {
     return vextrel::displayPath(path);
@@ -139,7 +147,6 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     }
     const std::span<const std::uint8_t> hash = arguments.passwordHash.span();
     const fs::path& directory = arguments.writeDirectory;
-    const std::vector<fs::path>& inputs = arguments.files;
     if (!fs::is_directory(directory)) {
         return {std::string(kWriteDirectoryNotFound)};
     }
@@ -150,7 +157,14 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
     // Opened once: every output of the batch goes into this folder, whatever its path leads to
     // later.
     const WriteFolder folder(directory);
+    return forEachInput(arguments.files, [&](const fs::path& input, BatchProgress* progress,
+                                             bool& ranChunkFunction) {
+        return checkAndRun(hash, *direction, input, folder, progress, ranChunkFunction);
+    });
+}
 
+std::vector<std::string> FileEngine::forEachInput(const std::vector<fs::path>& inputs,
+                                                  const InputRun& lineFor) const {
     std::uint64_t bytesTotal = 0;
     if (options_.progress) {
         for (const fs::path& input : inputs) {
@@ -167,9 +181,8 @@ std::vector<std::string> FileEngine::runBatch(const FileBatchArguments& argument
             progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
         }
         bool ranChunkFunction = false;
-        std::string line = stopRequested() ? cancelledLine(input)
-                                           : checkAndRun(hash, *direction, input, folder, progress,
-                                                         ranChunkFunction);
+        std::string line =
+            stopRequested() ? cancelledLine(input) : lineFor(input, progress, ranChunkFunction);
         useNativeSeparators(line);
         lines.push_back(std::move(line));
         if (progress != nullptr) {
@@ -266,45 +279,17 @@ std::vector<std::string> FileEngine::runVerification(const FileVerifyArguments& 
     if (arguments.passwordHash.size() != kPasswordHashSize) {
         return {std::string(kCatastrophicFailure)};
     }
-    const std::vector<fs::path>& inputs = arguments.files;
-    std::uint64_t bytesTotal = 0;
-    if (options_.progress) {
-        for (const fs::path& input : inputs) {
-            bytesTotal += lengthOrZero(input);
-        }
-    }
-    BatchProgress tally(options_.progress, bytesTotal, inputs.size());
-    BatchProgress* progress = options_.progress ? &tally : nullptr;
-
-    std::vector<std::string> lines;
-    for (std::size_t index = 0; index < inputs.size(); ++index) {
-        const fs::path& input = inputs[index];
-        if (progress != nullptr) {
-            progress->startFile(index, displayPath(input.filename()), lengthOrZero(input));
-        }
+    const std::span<const std::uint8_t> hash = arguments.passwordHash.span();
+    return forEachInput(arguments.files, [&](const fs::path& input, BatchProgress* progress,
+                                             bool& /*ranChunkFunction: no pause follows*/) {
         std::string line;
-        if (stopRequested()) {
-            line = cancelledLine(input);
-        } else {
-            try {
-                line = refusalToDecrypt(input);
-            } catch (const std::system_error& e) {
-                line = cannotCheckLine(e.code(), input);
-            }
-            if (line.empty()) {
-                line = verifyFile(arguments.passwordHash.span(), input, progress);
-            }
+        try {
+            line = refusalToDecrypt(input);
+        } catch (const std::system_error& e) {
+            line = cannotCheckLine(e.code(), input);
         }
-        useNativeSeparators(line);
-        lines.push_back(std::move(line));
-        if (progress != nullptr) {
-            progress->finishFile();
-        }
-    }
-    if (progress != nullptr) {
-        progress->finishBatch();
-    }
-    return lines;
+        return line.empty() ? verifyFile(hash, input, progress) : line;
+    });
 }
 
 namespace {

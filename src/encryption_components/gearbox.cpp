@@ -6,6 +6,7 @@
 
 #include "cipher/cipher_tables.h"
 #include "cipher/streams.h"
+#include "format/header_mask.h"
 #include "kernels/sha512_chain.h"
 #include "support/fault_points.h"
 #include "support/platform.h"

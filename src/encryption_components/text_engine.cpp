@@ -4,12 +4,14 @@
 #include "cipher/message_keys.h"
 #include "cipher/text_body.h"
 #include "format/base64.h"
+#include "format/lead_in.h"
+#include "format/seed_field.h"
+#include "format/text_format.h"
 #include "vextrel/byte_views.h"
 #include "vextrel/messages.h"
 #include "vextrel/secure_bytes.h"
 #include "vextrel/utf8_text.h"
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -74,6 +76,27 @@ struct PassReport {
     }
 };
 
+// A ciphertext counted in characters (docs/FORMAT.md, "Characters"): a ciphertext is ASCII,
+// where characters and bytes are the same; anything else is counted in characters so that the
+// pieces split where a reader expects.
+class Characters {
+public:
+    explicit Characters(std::string_view text)
+        : text_(text), ascii_(isAscii(text)),
+          length_(ascii_ ? text.size() : countCharacters(text)) {}
+
+    std::size_t length() const noexcept { return length_; }
+    // The byte offset of the character at index (at most length()).
+    std::size_t offsetOf(std::size_t index) const noexcept {
+        return ascii_ ? index : characterOffset(text_, index);
+    }
+
+private:
+    std::string_view text_;
+    bool ascii_;
+    std::size_t length_;
+};
+
 PassReport passReport(ProgressReporter& reporter) {
     if (!reporter.active()) {
         return {};
@@ -119,41 +142,27 @@ TextResult TextEngine::textEncryptor(TextArguments& arguments) const noexcept {
 
 TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain) const {
     ProgressReporter reporter(progress_);
-    const std::string messageSeed = gearbox_.generateRandomString(messageSeedLength_);
+    const std::string messageSeed = gearbox_.generateRandomString(kMessageSeedLength);
     // The lead-in comes first: its length tells how much of the streams the body reads.
-    const SecureBytes chainSeed = gearbox_.generateRandomBytes();
-    SecureBytes leadIn;
-    {
-        // The padding counts as plain bytes.
-        std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(plain.size()));
-        const WipeOnExit paddingWipe{padding};
-        leadIn.reserve(1 + padding.size() + chainSeed.size());
-        leadIn.push_back(static_cast<std::uint8_t>(padding.size()));
-        leadIn.append(bytesOf(padding));
-        leadIn.append(chainSeed.span());
-    }
+    const SecureBytes leadIn = makeLeadIn(plain.size());
     const std::size_t bodySize = leadIn.size() + plain.size();
     const MessageKeys keys =
         deriveKeys(passwordHash, messageSeed, Direction::encrypt, streamSteps_, bodySize, reporter);
     passwordHash.wipe();
-    const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
 
-    std::array<std::uint8_t, kMessageSeedLength> header{};
-    const auto mask = gearbox_.hideHeaderStream();
-    for (std::size_t i = 0; i < messageSeed.size() && i < header.size(); ++i) {
-        header[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(messageSeed[i]) ^ mask[i]);
-    }
+    // The three pieces, written in place: the header, the body as it is enciphered, the check.
+    const std::size_t bodyPieceLength = base64EncodedLength(bodySize);
     std::string cipherText;
-    const std::size_t cipherLength = headerPieceLength_ + bodyPieceLength + checkPieceLength_;
+    const std::size_t cipherLength = kHeaderPieceLength + bodyPieceLength + kCheckPieceLength;
     cipherText.reserve(cipherLength);
     adviseLargePages(cipherText.data(), cipherLength);
     cipherText.resize(cipherLength);
-    encodeBase64To(header, cipherText.data());
+    encodeBase64To(makeSeedField(messageSeed).span(), cipherText.data());
     const PassReport pass = passReport(reporter);
     const CheckValue checkValue =
-        encipherTextBody(leadIn.span(), bytesOf(plain), keys, checkBlockSize_,
-                         cipherText.data() + headerPieceLength_, pass.forBody(bodySize));
-    encodeBase64To(checkValue, cipherText.data() + headerPieceLength_ + bodyPieceLength);
+        encipherTextBody(leadIn.span(), bytesOf(plain), keys, kTextCheckBlockSize,
+                         cipherText.data() + kHeaderPieceLength, pass.forBody(bodySize));
+    encodeBase64To(checkValue, cipherText.data() + kHeaderPieceLength + bodyPieceLength);
     if (pass.forBody(bodySize) != nullptr) {
         reporter.report(TextStage::cipherPass, bodySize, bodySize);
     }
@@ -163,6 +172,14 @@ TextResult TextEngine::encrypt(SecureBytes& passwordHash, std::string_view plain
     result.emplace_back(kVerdictSuccess);
     result.push_back(std::move(cipherText));
     return result;
+}
+
+SecureBytes TextEngine::makeLeadIn(std::size_t plainSize) const {
+    const SecureBytes chainSeed = gearbox_.generateRandomBytes();
+    // The padding counts as plain bytes.
+    std::string padding = gearbox_.makePadding(static_cast<std::int64_t>(plainSize));
+    const WipeOnExit paddingWipe{padding};
+    return makeTextLeadIn(padding, chainSeed.span());
 }
 
 TextResult TextEngine::textDecryptor(TextArguments& arguments) const noexcept {
@@ -182,57 +199,47 @@ TextResult TextEngine::textDecryptor(TextArguments& arguments) const noexcept {
     }
 }
 
-// Throws for every failure that ends in the general message; returns the other messages.
+// Throws for every failure that ends in the general message; returns the other messages. The
+// steps and their messages come in the order of docs/FORMAT.md, "Limits and results".
 TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view cipherText) const {
-    // A ciphertext is ASCII, where characters and bytes are the same; anything else is
-    // counted in characters (see countCharacters) so the pieces split where a reader expects.
-    const bool ascii = isAscii(cipherText);
-    const std::size_t length = ascii ? cipherText.size() : countCharacters(cipherText);
-    const auto offsetOf = [&](std::size_t characters) {
-        return ascii ? characters : characterOffset(cipherText, characters);
-    };
-
-    if (length < checkPieceLength_) {
+    const Characters characters(cipherText);
+    if (characters.length() < kCheckPieceLength) {
         return message(kSomethingNotRight);
     }
-    const std::size_t checkStart = offsetOf(length - checkPieceLength_);
+    const std::size_t restLength = characters.length() - kCheckPieceLength;
+    const std::size_t checkStart = characters.offsetOf(restLength);
     const std::optional<SecureBytes> storedCheck = decodeBase64(cipherText.substr(checkStart));
     if (!storedCheck) {
         return message(kSomethingNotRight);
     }
-    const std::string_view rest = cipherText.substr(0, checkStart);
-    const std::size_t restLength = length - checkPieceLength_;
 
-    if (restLength < headerPieceLength_) {
+    if (restLength < kHeaderPieceLength) {
         throw std::invalid_argument("no header piece");
     }
-    const std::size_t headerEnd = offsetOf(headerPieceLength_);
-    std::optional<SecureBytes> header = decodeBase64(rest.substr(0, headerEnd));
-    if (!header) {
-        throw std::invalid_argument("header piece is not base64");
-    }
-    const auto mask = gearbox_.hideHeaderStream();
-    for (std::size_t i = 0; i < header->size(); ++i) {
-        (*header)[i] ^= mask[i];
-    }
-    const std::string_view messageSeed = charsOf(header->span());
-    if (!isValidUtf8(messageSeed)) {
-        throw std::invalid_argument("message seed is not UTF-8");
+    const std::size_t headerEnd = characters.offsetOf(kHeaderPieceLength);
+    const std::optional<SecureBytes> messageSeed = readHeaderPiece(cipherText.substr(0, headerEnd));
+    if (!messageSeed) {
+        throw std::invalid_argument("the header piece holds no message seed");
     }
 
-    const std::size_t bodyLength = restLength - headerPieceLength_;
+    const std::size_t bodyLength = restLength - kHeaderPieceLength;
     if (bodyLength < kTextMinBodyPieceLength || bodyLength > kTextMaxBodyPieceLength) {
         return message(kBodyLengthError);
     }
-    std::optional<SecureBytes> decoded = decodeBase64(rest.substr(headerEnd));
-    if (!decoded) {
+    std::optional<SecureBytes> body =
+        decodeBase64(cipherText.substr(headerEnd, checkStart - headerEnd));
+    if (!body) {
         return message(kBodyPieceError);
     }
-    SecureBytes& body = *decoded;
-    if (body.size() > kTextMaxBodyBytes) {
+    if (body->size() > kTextMaxBodyBytes) {
         return message(kNotDesignedForInput);
     }
+    return decryptBody(passwordHash, charsOf(messageSeed->span()), *body, storedCheck->span());
+}
 
+TextResult TextEngine::decryptBody(SecureBytes& passwordHash, std::string_view messageSeed,
+                                   SecureBytes& body,
+                                   std::span<const std::uint8_t> storedCheck) const {
     ProgressReporter reporter(progress_);
     const MessageKeys keys = deriveKeys(passwordHash, messageSeed, Direction::decrypt, streamSteps_,
                                         body.size(), reporter);
@@ -245,7 +252,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     WipeOnExit plainWipe{plainText};
     const PassReport pass = passReport(reporter);
     CheckValue computed = decipherTextBody(
-        body, keys, checkBlockSize_,
+        body, keys, kTextCheckBlockSize,
         [&plainText](std::span<const std::uint8_t> plain) {
             if (!isValidUtf8(charsOf(plain))) {
                 throw std::invalid_argument("the plain bytes are not UTF-8");
@@ -259,7 +266,7 @@ TextResult TextEngine::decrypt(SecureBytes& passwordHash, std::string_view ciphe
     if (pass.forBody(body.size()) != nullptr) {
         reporter.report(TextStage::cipherPass, body.size(), body.size());
     }
-    const bool matches = Gearbox::bytesEqual(computed, storedCheck->span());
+    const bool matches = Gearbox::bytesEqual(computed, storedCheck);
     result.emplace_back(matches ? kVerdictSuccess : kVerdictFail);
     plainWipe.release();
     result.push_back(std::move(plainText));

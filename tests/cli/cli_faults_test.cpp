@@ -3,6 +3,7 @@
 // line per file or a clean error: no crash, no success line for a file that was not written
 // whole, no failed file under its final name, no input touched, no stray file. Skipped where strace
 // is missing or cannot trace.
+#include "io/exclusive_output_file.h"
 #include "process_runner.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"

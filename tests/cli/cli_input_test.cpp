@@ -1,6 +1,7 @@
 // What vextrel-cli reads, and the order in which it refuses: every read has a bound, and all
 // that can be said about a text is said before a password is asked.
 #include "cli_fixture.h"
+#include "format/text_format.h"
 #include "vextrel/gearbox.h"
 #include "vextrel/text_engine.h"
 

@@ -1,4 +1,5 @@
 #include "file_test_fixture.h"
+#include "format/header_mask.h"
 #include "hex.h"
 #include "vextrel/file_engine.h"
 #include "vextrel_file_reference.h"
@@ -40,7 +41,7 @@ protected:
     }
     static SecureBytes hash(std::string_view password) { return hashOf(password); }
 
-    FileEngine engine_{quickOptions()};
+    FileEngine engine_{quickOptions(), quickTuning()};
 };
 
 TEST_F(FileDecryptor, WrongPasswordGivesTheFailureLineAndLeavesTheOutput) {
@@ -130,7 +131,7 @@ TEST_P(BrokenFile, GivesTheProcessFailedLine) {
     }
     if (c.spoilSeedField) {
         for (std::size_t i = 0; i < 64; ++i) {
-            file[i] = static_cast<std::uint8_t>(0xFF ^ Gearbox().hideHeaderStream()[i]);
+            file[i] = static_cast<std::uint8_t>(0xFF ^ kHeaderMask[i]);
         }
     }
     const fs::path input = writeEncrypted(std::string(c.name) + ".vextrel", file);

@@ -34,7 +34,7 @@ TEST_P(EncryptedLayout, MatchesTheFormatAndDecryptsBack) {
     const fs::path input = makeInput("plain.bin", c.size);
     const fs::path target = out() / "plain.bin.vextrel";
     const SecureBytes hash = hashOf("correct horse");
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
 
     ASSERT_EQ(engine.chunkEncryptor(hash.span(), input, target), encryptedLine(input, target));
 
@@ -111,16 +111,18 @@ TEST_F(FileEncryptor, ShrunkenChunksAndCheckBlocksKeepTheFormat) {
                      << c.size << " bytes, chunk " << c.chunk << ", block " << c.block);
         const fs::path input = makeInput("plain.bin", c.size);
         const fs::path target = out() / "plain.bin.vextrel";
-        FileEngineOptions small = quickOptions();
+        FileEngineTuning small = quickTuning();
         small.chunkSize = c.chunk;
         small.checkBlockSize = c.block;
-        FileEngineOptions productChunks = quickOptions();
+        FileEngineTuning productChunks = quickTuning();
         productChunks.checkBlockSize = c.block;
 
         const fs::path back = out() / "back.bin";
-        expectFormatAndBack(FileEngine(small), FileEngine(productChunks), hash, input, target, back,
+        expectFormatAndBack(FileEngine(quickOptions(), small),
+                            FileEngine(quickOptions(), productChunks), hash, input, target, back,
                             kShortSteps, c.block);
-        expectFormatAndBack(FileEngine(productChunks), FileEngine(small), hash, input, target, back,
+        expectFormatAndBack(FileEngine(quickOptions(), productChunks),
+                            FileEngine(quickOptions(), small), hash, input, target, back,
                             kShortSteps, c.block);
     }
 }
@@ -146,10 +148,10 @@ TEST_F(FileEncryptor, APassInRunsKeepsTheFormat) {
                      << c.size << " bytes, chunk " << c.chunk << ", block " << c.block);
         const fs::path input = makeInput("plain.bin", c.size, 7);
         const fs::path target = out() / "plain.bin.vextrel";
-        FileEngineOptions options = quickOptions(kSteps);
-        options.chunkSize = c.chunk;
-        options.checkBlockSize = c.block;
-        const FileEngine engine(options);
+        FileEngineTuning tuning = quickTuning(kSteps);
+        tuning.chunkSize = c.chunk;
+        tuning.checkBlockSize = c.block;
+        const FileEngine engine(quickOptions(), tuning);
         expectFormatAndBack(engine, engine, hash, input, target, out() / "back.bin", kSteps,
                             c.block);
     }
@@ -197,7 +199,7 @@ TEST_F(FileEncryptor, SixteenMillionBytesUseASecondGenerationOfBothStreams) {
 TEST_F(FileEncryptor, TheSameInputTwiceGivesDifferentFiles) {
     const fs::path input = makeInput("same.txt", 500);
     const SecureBytes hash = hashOf("correct horse");
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     ASSERT_EQ(engine.chunkEncryptor(hash.span(), input, out() / "a"),
               encryptedLine(input, out() / "a"));
     ASSERT_EQ(engine.chunkEncryptor(hash.span(), input, out() / "b"),

@@ -76,8 +76,9 @@ protected:
         }
         const fs::path encrypted = in() / (name + ".vextrel");
         const SecureBytes hash = hashOf("correct horse");
-        EXPECT_EQ(FileEngine(quickOptions()).chunkEncryptor(hash.span(), plain, encrypted),
-                  encryptedLine(plain, encrypted));
+        EXPECT_EQ(
+            FileEngine(quickOptions(), quickTuning()).chunkEncryptor(hash.span(), plain, encrypted),
+            encryptedLine(plain, encrypted));
         return encrypted;
     }
     fs::path targetOf(const fs::path& input, const fs::path& directory) const {
@@ -123,7 +124,7 @@ protected:
     void expectGoodOutput(const fs::path& input, const fs::path& target) const {
         if (encrypting()) {
             const fs::path back = root_ / "check-back";
-            EXPECT_EQ(FileEngine(quickOptions())
+            EXPECT_EQ(FileEngine(quickOptions(), quickTuning())
                           .chunkDecryptor(hashOf("correct horse").span(), target, back),
                       decryptedLine(back));
             EXPECT_EQ(readFile(back), readFile(input));
@@ -152,8 +153,9 @@ TEST_P(ExclusiveCreate, AFileCreatedAfterTheCheckIsLeftAsItWas) {
     const fs::path input = prepareInput("doc.txt", 1000);
     const fs::path target = targetOf(input, out());
     FileEngineOptions options = quickOptions();
-    options.wrapOutput = runAfterCreation([](const fs::path& p) { writeFile(p, kPrecious); });
-    EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {input}),
+    FileEngineTuning tuning = quickTuning();
+    tuning.wrapOutput = runAfterCreation([](const fs::path& p) { writeFile(p, kPrecious); });
+    EXPECT_EQ(runBatch(FileEngine(options, tuning), GetParam(), {input}),
               std::vector<std::string>{keptLine(target)});
     EXPECT_EQ(readFile(target), kPrecious);
     fs::rename(temporaryOf(target), root_ / "kept");
@@ -167,7 +169,7 @@ TEST_P(ExclusiveCreate, ADanglingLinkAtTheTargetIsNotFollowed) {
     if (!makeSymlink(elsewhere, target)) {
         GTEST_SKIP() << "this system does not let the test make a symbolic link";
     }
-    EXPECT_EQ(runBatch(FileEngine(quickOptions()), GetParam(), {input}),
+    EXPECT_EQ(runBatch(FileEngine(quickOptions(), quickTuning()), GetParam(), {input}),
               std::vector<std::string>{targetExistsLine(target)});
     EXPECT_TRUE(isSymlink(target));
     EXPECT_FALSE(fs::exists(elsewhere));
@@ -200,8 +202,9 @@ TEST_P(ExclusiveCreate, AnyEntryAtTheTargetIsKnownBeforeTheWork) {
         }
         bool created = false;
         FileEngineOptions options = quickOptions();
-        options.wrapOutput = runAfterCreation([&created](const fs::path&) { created = true; });
-        EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {input}),
+        FileEngineTuning tuning = quickTuning();
+        tuning.wrapOutput = runAfterCreation([&created](const fs::path&) { created = true; });
+        EXPECT_EQ(runBatch(FileEngine(options, tuning), GetParam(), {input}),
                   std::vector<std::string>{targetExistsLine(target)});
         EXPECT_FALSE(created);
         EXPECT_EQ(namesIn(out()), std::vector<std::string>{target.filename().string()});
@@ -253,16 +256,17 @@ TEST_P(FailingWriter, GivesTheFailureLineAndTheBatchGoesOn) {
             fs::remove(entry.path());
         }
         FileEngineOptions options = quickOptions();
-        options.wrapOutput = failFirstOutput(fault);
+        FileEngineTuning tuning = quickTuning();
+        tuning.wrapOutput = failFirstOutput(fault);
         const std::errc reason =
             fault == Fault::Close ? std::errc::io_error : std::errc::no_space_on_device;
-        EXPECT_EQ(runBatch(FileEngine(options), GetParam(), {first, second}),
+        EXPECT_EQ(runBatch(FileEngine(options, tuning), GetParam(), {first, second}),
                   (std::vector<std::string>{failedLine(first, reason),
                                             successLine(second, targetOf(second, out()))}));
         const fs::path target = targetOf(first, out());
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(temporaryOf(target)));
-        EXPECT_EQ(runBatch(FileEngine(quickOptions()), GetParam(), {first}),
+        EXPECT_EQ(runBatch(FileEngine(quickOptions(), quickTuning()), GetParam(), {first}),
                   std::vector<std::string>{successLine(first, target)});
         expectGoodOutput(first, target);
     }
@@ -372,7 +376,8 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     std::uint64_t left = 0;
     bool unluckyPadding = false;
     FileEngineOptions options = quickOptions();
-    options.wrapOutput = [&](const fs::path& target, OutputStream real) {
+    FileEngineTuning tuning = quickTuning();
+    tuning.wrapOutput = [&](const fs::path& target, OutputStream real) {
         if (target != faultedTarget) {
             return real;
         }
@@ -411,7 +416,7 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
             fs::remove(p);
         }
         FileBatchArguments args{hashOf("correct horse"), disk_, {first, faulted, kept}, mode()};
-        lines = FileEngine(options).manager(args);
+        lines = FileEngine(options, tuning).manager(args);
         if (!unluckyPadding) {
             break;
         }
@@ -432,7 +437,7 @@ TEST_P(FullDisk, TheFileThatMeetsItFailsAndNothingElseIsHarmed) {
     // Once there is room again, the same batch retried writes the file.
     fs::remove(disk_ / "filler");
     FileBatchArguments retry{hashOf("correct horse"), disk_, {faulted}, mode()};
-    EXPECT_EQ(FileEngine(quickOptions()).manager(retry),
+    EXPECT_EQ(FileEngine(quickOptions(), quickTuning()).manager(retry),
               std::vector<std::string>{successLine(faulted, faultedTarget)});
     expectGoodOutput(faulted, faultedTarget);
 }
@@ -463,9 +468,11 @@ TEST_P(InputChangesLength, GivesTheEncryptFailedLine) {
     const LengthChange& c = GetParam();
     const fs::path input = makeInput("moving.bin", c.size);
     FileEngineOptions options = quickOptions();
-    options.wrapOutput =
+    FileEngineTuning tuning = quickTuning();
+    tuning.wrapOutput =
         runAfterCreation([&](const fs::path&) { fs::resize_file(input, c.sizeWhenOutputOpens); });
-    const std::vector<std::string> lines = runBatch(FileEngine(options), "encrypt", {input});
+    const std::vector<std::string> lines =
+        runBatch(FileEngine(options, tuning), "encrypt", {input});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(startsWith(lines[0], encryptFailedLine(input)));
 }
@@ -562,7 +569,7 @@ TEST_P(InputChangesBetweenChunkReads, GivesTheFailedLineAndTheBatchGoesOn) {
     const std::string_view reason = change == InputChange::Truncated
                                         ? kEndedEarly
                                         : "The input file changed while it was read.";
-    EXPECT_EQ(runBatch(FileEngine(options), mode(), {moving, next}),
+    EXPECT_EQ(runBatch(FileEngine(options, quickTuning()), mode(), {moving, next}),
               (std::vector<std::string>{failedLine(moving, reason),
                                         successLine(next, targetOf(next, out()))}));
     EXPECT_TRUE(changed);
@@ -612,7 +619,7 @@ TEST_P(TargetRace, NoFileIsEverOverwritten) {
             racerCreated = createExclusively(target, kPrecious);
         });
         FileBatchArguments args{hashOf("correct horse"), out(), {input}, mode()};
-        const FileEngine engine(quickOptions());
+        const FileEngine engine(quickOptions(), quickTuning());
         go = true;
         if (delay.count() < 0) {
             std::this_thread::sleep_for(-delay);
@@ -689,7 +696,7 @@ TEST_P(InputReplaced, WithAFileOfTheSameLengthGivesTheFailedLine) {
         }
     };
     EXPECT_EQ(
-        runBatch(FileEngine(options), mode(), {input}),
+        runBatch(FileEngine(options, quickTuning()), mode(), {input}),
         std::vector<std::string>{failedLine(input, "The input file changed while it was read.")});
     EXPECT_TRUE(replaced);
     EXPECT_EQ(fs::file_size(input), size);
@@ -759,7 +766,7 @@ TEST_P(SwappedFolder, GivesTheFailedLinesAndNoFileElsewhere) {
             swapped = true;
         }
     };
-    EXPECT_EQ(runBatch(FileEngine(options), mode(), {done, writing, later}),
+    EXPECT_EQ(runBatch(FileEngine(options, quickTuning()), mode(), {done, writing, later}),
               (std::vector<std::string>{
                   successLine(done, targetOf(done, out())),
                   failedLine(writing, "The write folder is no longer at its path."),
@@ -788,7 +795,7 @@ TEST_P(Cancel, MidFileRemovesTheOutputUnderWayAndReportsEveryInputNotFinished) {
             stop = true;
         }
     };
-    EXPECT_EQ(runBatch(FileEngine(options), mode(), {done, writing, later}),
+    EXPECT_EQ(runBatch(FileEngine(options, quickTuning()), mode(), {done, writing, later}),
               (std::vector<std::string>{successLine(done, targetOf(done, out())),
                                         std::string(kCancelledLead) + shown(writing) +
                                             std::string(kUnfinishedOutputRemoved),
@@ -802,14 +809,15 @@ TEST_P(Cancel, MidFileRemovesTheOutputUnderWayAndReportsEveryInputNotFinished) {
 TEST_P(Cancel, DuringTheKeyDerivationEndsTheRunAtOnce) {
     const fs::path input = prepareInput("input.txt", 100);
     std::atomic<bool> stop{false};
-    FileEngineOptions options = quickOptions(std::size_t{1} << 30);
+    FileEngineOptions options = quickOptions();
+    const FileEngineTuning tuning = quickTuning(std::size_t{1} << 30);
     options.stopRequested = [&] { return stop.load(); };
     const auto start = std::chrono::steady_clock::now();
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         stop = true;
     });
-    const std::vector<std::string> lines = runBatch(FileEngine(options), mode(), {input});
+    const std::vector<std::string> lines = runBatch(FileEngine(options, tuning), mode(), {input});
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
     ASSERT_EQ(lines.size(), 1u);
@@ -827,7 +835,7 @@ using WrongPassword = FileTest;
 // right password writes the file under its own name. A small file's lead-in block often claims
 // more padding than the file holds, which ends in the process-failed line and leaves nothing.
 TEST_F(WrongPassword, NeverTakesTheFinalNameAndTheRetryWorks) {
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     for (const std::size_t size : {std::size_t{10}, std::size_t{50'000}}) {
         SCOPED_TRACE(size);
         for (const auto& entry : fs::directory_iterator(out())) {
@@ -984,8 +992,9 @@ TEST_F(HostileFile, ANegativeStoredLengthKeepsMemoryBounded) {
     }
     const std::size_t before = statusKiB("VmRSS:");
     const fs::path target = out() / "hostile";
-    EXPECT_EQ(FileEngine(quickOptions(kSteps)).chunkDecryptor(hash.span(), input, target),
-              checkFailedLine(marked(target)));
+    EXPECT_EQ(
+        FileEngine(quickOptions(), quickTuning(kSteps)).chunkDecryptor(hash.span(), input, target),
+        checkFailedLine(marked(target)));
     const std::size_t peak = statusKiB("VmHWM:");
     EXPECT_EQ(fs::file_size(marked(target)), kFileSize - 64 - 25);
     EXPECT_LT(peak - before, 80u * 1024)

@@ -31,7 +31,7 @@ TEST_F(FileManager, EncryptChecksEachInputInOrderAndGivesOneLineEach) {
     writeFile(out() / "clash.txt.vextrel", {'k', 'e', 'e', 'p'});
     const fs::path good = makeInput("good.txt", 10);
 
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     const auto lines =
         runBatch(engine, "encrypt", {missing, empty, emptyEncrypted, encrypted, clash, good, good});
 
@@ -54,7 +54,7 @@ TEST_F(FileManager, EncryptChecksEachInputInOrderAndGivesOneLineEach) {
 }
 
 TEST_F(FileManager, DecryptChecksEachInputInOrderAndGivesOneLineEach) {
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     ASSERT_EQ(
         runBatch(engine, "encrypt", {makeInput("good.txt", 10), makeInput("clash.txt", 10)}).size(),
         2u);
@@ -105,7 +105,7 @@ TEST_F(FileManager, TargetNamesFollowTheFileName) {
         {"back\\slash.txt", "back\\slash.txt.vextrel", "back\\slash.txt"},
 #endif
     };
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         const fs::path input = makeInput(c.input, 40);
@@ -141,7 +141,7 @@ TEST_F(FileManager, MissingWriteDirectoryGivesOneLineAndTouchesNothing) {
     for (const char* mode : {"encrypt", "decrypt"}) {
         FileBatchArguments args{
             hashOf("correct horse"), root_ / "nowhere", {input, input, in() / "x"}, mode};
-        EXPECT_EQ(FileEngine(quickOptions()).manager(args),
+        EXPECT_EQ(FileEngine(quickOptions(), quickTuning()).manager(args),
                   std::vector<std::string>{std::string(kWriteDirectoryNotFound)});
     }
     EXPECT_FALSE(fs::exists(root_ / "nowhere"));
@@ -151,7 +151,7 @@ TEST_F(FileManager, MissingWriteDirectoryGivesOneLineAndTouchesNothing) {
 
 TEST_F(FileManager, EmptyListsAndUnknownModesGiveNoLines) {
     const fs::path input = makeInput("a.txt", 10);
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     EXPECT_TRUE(runBatch(engine, "encrypt", {}).empty());
     EXPECT_TRUE(runBatch(engine, "decrypt", {}).empty());
     EXPECT_TRUE(runBatch(engine, "Encrypt", {input}).empty());
@@ -192,7 +192,7 @@ TEST_F(FileManager, ArgumentsAreClearedOnEveryWayOut) {
          "decrypt",
          {std::string(kCannotCheckLead) + "too many levels of symbolic links: " + shown(loop)}},
     };
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     for (const Case& c : cases) {
         if (!loopMade && std::string_view(c.name) == "an input that cannot be checked") {
             continue;
@@ -297,7 +297,7 @@ TEST_F(FileManager, AnInputThatCannotBeCheckedGetsItsOwnLine) {
     }
     const fs::path before = makeInput("before.txt", 10);
     const fs::path after = makeInput("after.txt", 10);
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     for (const char* mode : {"encrypt", "decrypt"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + ": " + c.name);
@@ -337,7 +337,7 @@ TEST_F(FileManager, AnInputThatCannotBeCheckedGetsItsOwnLine) {
 TEST_F(FileManager, ThePauseFollowsEachChunkFunctionOnly) {
     FileEngineOptions options = quickOptions();
     options.pauseBetweenFiles = std::chrono::milliseconds(400);
-    const FileEngine engine(options);
+    const FileEngine engine(options, quickTuning());
     const auto timed = [&](std::vector<fs::path> files) {
         const auto start = std::chrono::steady_clock::now();
         runBatch(engine, "encrypt", std::move(files));
@@ -352,7 +352,7 @@ TEST_F(FileManager, ProgressCountsEveryInputByte) {
     std::vector<FileProgress> reports;
     FileEngineOptions options = quickOptions();
     options.progress = [&](const FileProgress& p) { reports.push_back(p); };
-    const FileEngine engine(options);
+    const FileEngine engine(options, quickTuning());
     runBatch(engine, "encrypt",
              {makeInput("a.txt", 3'000'000), in() / "missing", makeInput("b.txt", 1'000)});
 
@@ -383,7 +383,7 @@ TEST_F(FileManager, AnInputThatIsNotARegularFileSaysWhatItIs) {
     cases.push_back({"a device", "/dev/null"});
 #endif
     const fs::path good = makeInput("good.txt", 10);
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     for (const char* mode : {"encrypt", "decrypt"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + ": " + c.kind);
@@ -400,7 +400,7 @@ TEST_F(FileManager, AnInputThatIsNotARegularFileSaysWhatItIs) {
 // secret, and an encrypted one tells others its size and time. Failed-check outputs too.
 TEST_F(FileManager, OutputsAreReadableByTheOwnerOnly) {
     const mode_t previous = umask(022);
-    const FileEngine engine(quickOptions());
+    const FileEngine engine(quickOptions(), quickTuning());
     const fs::path plain = makeInput("secret.txt", 5000);
     const auto modeOf = [](const fs::path& p) {
         return fs::status(p).permissions() & fs::perms::all;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_engine_tuning.h"
 #include "portable_files.h"
 #include "test_files.h"
 #include "vextrel/file_engine.h"
@@ -61,11 +62,17 @@ inline SecureBytes hashOf(std::string_view password) {
     return Gearbox().basicPasswordHash(password);
 }
 
-inline FileEngineOptions quickOptions(std::size_t steps = kShortSteps) {
+inline FileEngineOptions quickOptions() {
     FileEngineOptions options;
     options.pauseBetweenFiles = std::chrono::milliseconds(0);
-    options.streamSteps = steps;
     return options;
+}
+
+// Short streams; the product's chunks, check blocks and outputs.
+inline FileEngineTuning quickTuning(std::size_t steps = kShortSteps) {
+    FileEngineTuning tuning;
+    tuning.streamSteps = steps;
+    return tuning;
 }
 
 // A fresh folder per test with "in" and "out" inside, removed afterwards.

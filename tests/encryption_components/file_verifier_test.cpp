@@ -22,7 +22,7 @@ protected:
                "with, or some of the expected data was corrupted.";
     }
 
-    FileEngine engine_{quickOptions()};
+    FileEngine engine_{quickOptions(), quickTuning()};
 };
 
 // The verdict is the decryption's, also where the check value and the changed byte lie in

@@ -137,17 +137,18 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
     }
 #endif
     const bool encrypting = c.mode == "encrypt";
-    FileEngineOptions options = quickOptions(4);
-    options.chunkSize = 1000;
-    options.checkBlockSize = 700;
+    FileEngineOptions options = quickOptions();
+    FileEngineTuning tuning = quickTuning(4);
+    tuning.chunkSize = 1000;
+    tuning.checkBlockSize = 700;
     const std::vector<std::uint8_t> plain = patternBytes(4321);
     const fs::path plainPath = makeInput("data.bin", plain.size());
     fs::path input = plainPath;
     if (!encrypting) {
         input = in() / "data.bin.vextrel";
-        ASSERT_EQ(
-            FileEngine(options).chunkEncryptor(hashOf("correct horse").span(), plainPath, input),
-            encryptedLine(plainPath, input));
+        ASSERT_EQ(FileEngine(options, tuning)
+                      .chunkEncryptor(hashOf("correct horse").span(), plainPath, input),
+                  encryptedLine(plainPath, input));
     }
     const std::vector<std::uint8_t> inputBytes = readFile(input);
     const fs::path target = out() / (encrypting ? "data.bin.vextrel" : "data.bin");
@@ -156,7 +157,7 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
     bool wrote = false;
     if (c.point == Point::remove && !c.cancel) {
         // The removal fails only after a failure that leaves bytes to remove.
-        options.wrapOutput = [](const fs::path&, OutputStream file) {
+        tuning.wrapOutput = [](const fs::path&, OutputStream file) {
             auto write = file.write;
             auto writes = std::make_shared<int>(0);
             file.write = [write, writes](std::span<const std::uint8_t> bytes) {
@@ -169,7 +170,7 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
         };
     }
     if (c.cancel) {
-        options.wrapOutput = [&wrote](const fs::path&, OutputStream file) {
+        tuning.wrapOutput = [&wrote](const fs::path&, OutputStream file) {
             auto write = file.write;
             file.write = [&wrote, write](std::span<const std::uint8_t> bytes) {
                 write(bytes);
@@ -179,7 +180,7 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
         };
         options.stopRequested = [&wrote] { return wrote; };
     }
-    const FileEngine engine(options);
+    const FileEngine engine(options, tuning);
     FileBatchArguments arguments{hashOf("correct horse"), out(), {input}, c.mode};
     faults::arm(c.point, c.call, c.fault);
     const std::vector<std::string> lines = engine.manager(arguments);
@@ -236,9 +237,9 @@ TEST_P(SystemFaultTest, EndsAsTheLineSays) {
         EXPECT_EQ(present, std::vector<fs::path>{target});
         if (encrypting) {
             const fs::path back = root_ / "back.bin";
-            EXPECT_EQ(
-                FileEngine(options).chunkDecryptor(hashOf("correct horse").span(), target, back),
-                decryptedLine(back));
+            EXPECT_EQ(FileEngine(options, tuning)
+                          .chunkDecryptor(hashOf("correct horse").span(), target, back),
+                      decryptedLine(back));
             EXPECT_EQ(readFile(back), plain);
         } else {
             EXPECT_EQ(readFile(target), plain);

@@ -1,4 +1,5 @@
 #include "format/base64.h"
+#include "format/header_mask.h"
 #include "hex.h"
 #include "text_ciphertext_reference.h"
 #include "vextrel/gearbox.h"
@@ -182,7 +183,7 @@ TEST_F(TextEngineTest, CiphertextPiecesOfAOneCharacterText) {
         SecureBytes seed = decoded(p.header);
         ASSERT_EQ(seed.size(), 64u);
         for (std::size_t k = 0; k < 64; ++k) {
-            seed[k] ^= Gearbox().hideHeaderStream()[k];
+            seed[k] ^= kHeaderMask[k];
             EXPECT_NE(kRandomAlphabet.find(static_cast<char>(seed[k])), std::string_view::npos);
         }
     }
@@ -251,7 +252,7 @@ protected:
 std::string badHeader() {
     std::vector<std::uint8_t> bytes(64);
     for (std::size_t i = 0; i < 64; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(Gearbox().hideHeaderStream()[i] ^ 0xFF);
+        bytes[i] = static_cast<std::uint8_t>(kHeaderMask[i] ^ 0xFF);
     }
     return encodeBase64(bytes);
 }

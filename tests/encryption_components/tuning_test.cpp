@@ -51,16 +51,17 @@ TEST_P(OneSpeedUpOff, KeepsBothFormats) {
 
     // A file over several chunks and stream generations comes back as it was, and the model
     // reads what the engine wrote.
-    FileEngineOptions options = quickOptions();
-    options.chunkSize = 700'000;
+    FileEngineTuning tuning = quickTuning();
+    tuning.chunkSize = 700'000;
     const fs::path plain = makeInput("plain.bin", 1'500'000);
     const fs::path sealed = out() / "plain.bin.vextrel";
-    ASSERT_EQ(FileEngine(options).chunkEncryptor(hash.span(), plain, sealed),
+    ASSERT_EQ(FileEngine(quickOptions(), tuning).chunkEncryptor(hash.span(), plain, sealed),
               encryptedLine(plain, sealed));
     EXPECT_TRUE(decodeFile(readFile(sealed), hash.span(), kShortSteps).recipe.body ==
                 readFile(plain));
     const fs::path back = root_ / "back.bin";
-    EXPECT_EQ(FileEngine(options).chunkDecryptor(hash.span(), sealed, back), decryptedLine(back));
+    EXPECT_EQ(FileEngine(quickOptions(), tuning).chunkDecryptor(hash.span(), sealed, back),
+              decryptedLine(back));
     EXPECT_TRUE(readFile(back) == readFile(plain));
 
     // A text of more than one slice of the pass.

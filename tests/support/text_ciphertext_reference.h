@@ -6,6 +6,7 @@
 // the engine, and it writes whatever it is given (any padding length, plain bytes that are not
 // UTF-8), which the engine's encryptor never would.
 
+#include "format/header_mask.h"
 #include "vextrel/gearbox.h"
 
 #include <openssl/sha.h>
@@ -61,7 +62,7 @@ inline TextCiphertextParts forgeTextParts(std::span<const std::uint8_t> password
 
     parts.header.assign(seed.begin(), seed.end());
     for (std::size_t i = 0; i < parts.header.size(); ++i) {
-        parts.header[i] ^= g.hideHeaderStream()[i];
+        parts.header[i] ^= kHeaderMask[i];
     }
     return parts;
 }

@@ -6,6 +6,7 @@
 // derivations are checked against the format's own definition.
 
 #include "cipher/check_chain.h"
+#include "format/header_mask.h"
 #include "vextrel/gearbox.h"
 
 #include <openssl/sha.h>
@@ -113,7 +114,7 @@ private:
 inline std::vector<std::uint8_t> seedField(const std::string& seed) {
     std::vector<std::uint8_t> field(seed.begin(), seed.end());
     for (std::size_t i = 0; i < field.size(); ++i) {
-        field[i] ^= Gearbox().hideHeaderStream()[i];
+        field[i] ^= kHeaderMask[i];
     }
     return field;
 }
@@ -176,7 +177,7 @@ inline DecodedFile decodeFile(std::span<const std::uint8_t> file,
     DecodedFile d;
     std::string seed(64, '\0');
     for (std::size_t i = 0; i < 64; ++i) {
-        seed[i] = static_cast<char>(file[i] ^ Gearbox().hideHeaderStream()[i]);
+        seed[i] = static_cast<char>(file[i] ^ kHeaderMask[i]);
     }
     d.recipe.seed = seed;
     ReferenceStreams streams(hash, seed, "dec", steps);

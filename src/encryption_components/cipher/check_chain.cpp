@@ -37,6 +37,11 @@ CheckChain::CheckChain(std::span<const std::uint8_t> chainSeed) {
     }
 }
 
+CheckChain::CheckChain(const LeadIn& leadIn) : CheckChain(leadIn.chainSeed) {
+    absorb(leadIn.block);
+    closeBlock();
+}
+
 CheckChain::~CheckChain() {
     secureWipe(&ctx_, sizeof ctx_);
     secureWipe(value_.data(), value_.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/lead_in.h"
+
 #include <openssl/sha.h>
 
 #include <array>
@@ -20,6 +22,9 @@ using CheckValue = std::array<std::uint8_t, kCheckValueSize>;
 class CheckChain {
 public:
     explicit CheckChain(std::span<const std::uint8_t> chainSeed);
+    // The chain of a message as both formats start it: at SHA-256 of the lead-in block's chain
+    // seed, with the whole plain lead-in block absorbed and closed as its first block.
+    explicit CheckChain(const LeadIn& leadIn);
     ~CheckChain();
     CheckChain(const CheckChain&) = delete;
     CheckChain& operator=(const CheckChain&) = delete;

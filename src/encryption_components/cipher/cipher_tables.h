@@ -12,6 +12,5 @@ using SubstitutionTable = std::array<std::uint8_t, 256>;
 // header mask. Derived by tools/gen_cipher_tables.py; part of both formats forever.
 extern const std::array<SubstitutionTable, 64> kTableSet;
 extern const std::array<SubstitutionTable, 64> kInverseTableSet;
-extern const std::array<std::uint8_t, 155> kHeaderMask;
 
 } // namespace vextrel

@@ -1,6 +1,7 @@
 #include "cipher/text_body.h"
 
 #include "format/base64.h"
+#include "format/lead_in.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -32,14 +33,9 @@ void absorbInBlocks(CheckChain& chain, std::span<const std::uint8_t> bytes, std:
     }
 }
 
-CheckValue checkValueOf(std::span<const std::uint8_t> leadIn, std::span<const std::uint8_t> plain,
+CheckValue checkValueOf(const LeadIn& leadIn, std::span<const std::uint8_t> plain,
                         std::size_t blockSize) {
-    if (leadIn.size() < kChainSeedSize) {
-        throw std::invalid_argument("a lead-in block ends with the chain seed");
-    }
-    CheckChain chain(leadIn.last(kChainSeedSize));
-    chain.absorb(leadIn);
-    chain.closeBlock();
+    CheckChain chain(leadIn);
     absorbInBlocks(chain, plain, blockSize);
     return chain.finish();
 }
@@ -96,7 +92,7 @@ CheckValue encipherTextBody(std::span<const std::uint8_t> leadIn,
     BodyEncipherer encipherer(leadIn, plain, keys, out);
     requireStreamsCover(keys, encipherer.total());
     encipherer.run(progress);
-    return checkValueOf(leadIn, plain, checkBlockSize);
+    return checkValueOf(readLeadIn(LeadInKind::text, leadIn), plain, checkBlockSize);
 }
 
 CheckValue decipherTextBody(SecureBytes& body, const MessageKeys& keys, std::size_t checkBlockSize,
@@ -118,15 +114,15 @@ CheckValue decipherTextBody(SecureBytes& body, const MessageKeys& keys, std::siz
         }
     };
 
+    // The first byte tells how long the lead-in block is.
     decipher(0, std::min<std::size_t>(1, total), nullptr);
-    const std::size_t leadInSize = total == 0 ? 1 : 1 + std::size_t{body[0]} + kChainSeedSize;
-    if (total < leadInSize) {
+    if (total == 0 || total < leadInSize(LeadInKind::text, body[0])) {
         throw std::invalid_argument("the body is shorter than its lead-in block");
     }
     decipher(1, total, progress);
 
-    const auto leadIn = body.span().first(leadInSize);
-    const auto plain = body.span().subspan(leadInSize);
+    const LeadIn leadIn = readLeadIn(LeadInKind::text, body.span());
+    const auto plain = body.span().subspan(leadIn.block.size());
     withPlain(plain);
     return checkValueOf(leadIn, plain, checkBlockSize);
 }

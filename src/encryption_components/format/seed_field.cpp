@@ -1,21 +1,18 @@
 #include "format/seed_field.h"
 
+#include "format/base64.h"
 #include "format/file_format.h"
+#include "format/header_mask.h"
+#include "vextrel/byte_views.h"
 #include "vextrel/utf8_text.h"
 
-#include <array>
-#include <cstdint>
+#include <algorithm>
 
 namespace vextrel {
 
-// The header mask, generated with the tables into cipher/cipher_tables.cpp.
-extern const std::array<std::uint8_t, 155> kHeaderMask;
-
 SecureBytes makeSeedField(std::string_view messageSeed) {
     SecureBytes field(messageSeed);
-    for (std::size_t i = 0; i < field.size() && i < kSeedFieldSize; ++i) {
-        field[i] ^= kHeaderMask[i];
-    }
+    applyHeaderMask(field.span().first(std::min(field.size(), kSeedFieldSize)));
     return field;
 }
 
@@ -24,14 +21,24 @@ std::optional<std::string> readSeedField(std::span<const std::uint8_t> field) {
         return std::nullopt;
     }
     SecureBytes seed(field.data(), kSeedFieldSize);
-    for (std::size_t i = 0; i < kSeedFieldSize; ++i) {
-        seed[i] ^= kHeaderMask[i];
-    }
-    const std::string_view text(reinterpret_cast<const char*>(seed.data()), seed.size());
+    applyHeaderMask(seed.span());
+    const std::string_view text = charsOf(seed.span());
     if (!isValidUtf8(text)) {
         return std::nullopt;
     }
     return std::string(text);
+}
+
+std::optional<SecureBytes> readHeaderPiece(std::string_view piece) {
+    std::optional<SecureBytes> seed = decodeBase64(piece);
+    if (!seed) {
+        return std::nullopt;
+    }
+    applyHeaderMask(seed->span());
+    if (!isValidUtf8(charsOf(seed->span()))) {
+        return std::nullopt;
+    }
+    return seed;
 }
 
 } // namespace vextrel

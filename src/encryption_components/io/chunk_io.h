@@ -1,8 +1,8 @@
 #pragma once
 
+#include "io/exclusive_output_file.h"
 #include "io/input_file.h"
 #include "threads/partner_thread.h"
-#include "vextrel/exclusive_output_file.h"
 #include "vextrel/secure_bytes.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "vextrel/exclusive_output_file.h"
+#include "io/exclusive_output_file.h"
 #include "support/tuning.h"
 
 #include "support/fault_points.h"

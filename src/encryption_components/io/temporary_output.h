@@ -1,7 +1,7 @@
 #pragma once
 
+#include "io/exclusive_output_file.h"
 #include "vextrel/direction.h"
-#include "vextrel/exclusive_output_file.h"
 
 #include <filesystem>
 #include <memory>

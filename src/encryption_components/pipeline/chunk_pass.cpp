@@ -1,7 +1,5 @@
 #include "pipeline/chunk_pass.h"
 
-#include "format/file_format.h"
-
 #include <algorithm>
 
 namespace vextrel {
@@ -15,17 +13,12 @@ constexpr std::size_t kRun = std::size_t{256} << 10;
 void absorbBody(const BodyCheck& check, const std::uint8_t* bytes, std::size_t count) {
     CheckChain& chain = check.chain;
     while (count > 0) {
-        std::size_t run = count;
-        if (chain.openBlockSize() < check.blockSize) {
-            run = static_cast<std::size_t>(
-                std::min<std::uint64_t>(run, check.blockSize - chain.openBlockSize()));
-        }
+        const auto run = static_cast<std::size_t>(check.blocks.room(chain.openBlockSize(), count));
         chain.absorb(bytes, run);
         bytes += run;
         count -= run;
         check.bodyDone += run;
-        if (chain.openBlockSize() == check.blockSize &&
-            checkBlockCloses(check.plainLength, check.bodyDone)) {
+        if (check.blocks.closes(chain.openBlockSize(), check.bodyDone)) {
             chain.closeBlock();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/check_chain.h"
+#include "format/file_format.h"
 #include "pipeline/stream_generations.h"
 #include "vextrel/direction.h"
 
@@ -16,13 +17,21 @@ using ChunkWork = std::function<void(std::size_t from, std::size_t to)>;
 // Where a file's body stands in its check chain.
 struct BodyCheck {
     CheckChain& chain;
-    std::uint64_t blockSize;  // check blocks close at this size...
-    std::int64_t plainLength; // ...where the stored length says they close
-    std::uint64_t& bodyDone;  // body bytes absorbed so far
+    CheckBlocks blocks;      // where its check blocks end
+    std::uint64_t& bodyDone; // body bytes absorbed so far
 };
 
-// Feeds plain body bytes to the check chain, closing each block that reaches its size where
-// the stored length says it closes.
+// What a file's body pass carries from chunk to chunk: the streams, the next cipher position,
+// the check chain, and what runs between runs (see passBody).
+struct BodyPass {
+    StreamGenerations& streams;
+    std::uint64_t& position;
+    const BodyCheck& check;
+    std::function<void(std::size_t)> between;
+};
+
+// Feeds plain body bytes to the check chain, closing each block where the file's check
+// blocks end (format/file_format.h).
 void absorbBody(const BodyCheck& check, const std::uint8_t* bytes, std::size_t count);
 
 // Body bytes [bytes, bytes + count) at cipher positions from position on, enciphered (or

@@ -3,6 +3,7 @@
 
 #include "app_test_support.h"
 #include "dialogs/overlay_dialog.h"
+#include "file_engine_tuning.h"
 #include "screens/files/ui_files_mode.h"
 #include "screens/text/ui_page_text_mode.h"
 #include "shell/launcher.h"
@@ -41,7 +42,12 @@ protected:
         };
         switches.files = [](const PlatformSeams& seams) -> QWidget* {
             FilesScreenOptions options;
-            options.engine.streamSteps = 1000;
+            // The window's engine with short streams.
+            options.batchEntry = [](const FileEngine& engine, FileBatchArguments& arguments) {
+                FileEngineTuning tuning;
+                tuning.streamSteps = 1000;
+                return FileEngine(engine.options(), tuning).manager(arguments);
+            };
             options.engine.pauseBetweenFiles = std::chrono::milliseconds(0);
             options.seams = seams;
             return new UIFilesMode(options);

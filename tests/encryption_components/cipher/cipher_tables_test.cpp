@@ -2,6 +2,7 @@
 // re-derive them from the published procedure (docs/FORMAT.md) with an independent
 // implementation, and check the properties the cipher relies on.
 #include "cipher/cipher_tables.h"
+#include "format/header_mask.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

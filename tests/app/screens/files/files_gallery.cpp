@@ -8,6 +8,7 @@
 // Files are made under the system's temporary folder in "vextrel-gallery"; the pickers are
 // answered with them.
 
+#include "file_engine_tuning.h"
 #include "screens/files/destination_label.h"
 #include "screens/files/drop_zone.h"
 #include "screens/files/ui_files_mode.h"
@@ -100,7 +101,13 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(writeFolder);
 
     vextrel::FilesScreenOptions options;
-    options.engine.streamSteps = 2000; // quick: the report, not the cipher, is on show
+    // Quick streams: the report, not the cipher, is on show.
+    options.batchEntry = [](const vextrel::FileEngine& engine,
+                            vextrel::FileBatchArguments& arguments) {
+        vextrel::FileEngineTuning tuning;
+        tuning.streamSteps = 2000;
+        return vextrel::FileEngine(engine.options(), tuning).manager(arguments);
+    };
     QString folderAnswer = writeFolder;
     options.seams.pickFolder = [&folderAnswer](QWidget*) -> std::optional<QString> {
         return folderAnswer;
@@ -148,7 +155,7 @@ int main(int argc, char* argv[]) {
          }},
     };
     if (name == QLatin1String("progress") || name == QLatin1String("closing")) {
-        options.engine.streamSteps = vextrel::kStreamSteps;
+        options.batchEntry = vextrel::callManager;
     }
     const auto progress = [&] {
         // A short first file, so that a picture taken a little later finds the batch on its

@@ -1,4 +1,5 @@
 #include "app_test_support.h"
+#include "file_engine_tuning.h"
 #include "screens/engine_run.h"
 #include "screens/files/destination_label.h"
 #include "screens/files/drop_zone.h"
@@ -65,7 +66,7 @@ struct BatchCall {
     std::string mode;
 };
 
-// Runs the real engine or fails.
+// Runs the real engine, with short streams, or fails.
 struct BatchProbe : EngineProbe<BatchCall> {
     std::atomic<bool> fail = false;
 };
@@ -77,7 +78,9 @@ BatchEntry probeEntry(const std::shared_ptr<BatchProbe>& probe) {
         if (probe->fail) {
             throw std::runtime_error("the worker broke down");
         }
-        return engine.manager(arguments);
+        FileEngineTuning tuning;
+        tuning.streamSteps = kTestSteps;
+        return FileEngine(engine.options(), tuning).manager(arguments);
     };
 }
 
@@ -103,7 +106,6 @@ protected:
 
     FilesScreenOptions options() {
         FilesScreenOptions options;
-        options.engine.streamSteps = kTestSteps;
         options.engine.pauseBetweenFiles = std::chrono::milliseconds(0);
         options.batchEntry = probeEntry(probe_);
         options.seams.exitProcess = [this](int status) { exits_.push_back(status); };
