@@ -79,12 +79,15 @@ build-windows: windows-deps
 	scripts/wine-run --start-server
 	cmake --build --preset windows -j $(JOBS); status=$$?; scripts/wine-run --stop-server; exit $$status
 
+# Now and then wine fails to start a program at all (no output, a failure within a tenth of a
+# second, gone when run again), so a test that fails is run once more: a real failure fails twice.
 test-windows: windows-deps
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS) --target vextrel-cli
 	cmake --preset windows -DVEXTREL_LINUX_CLI=$(CURDIR)/build/ci/vextrel-cli >/dev/null
 	scripts/wine-run --start-server
-	cmake --build --preset windows -j $(JOBS) && ctest --preset windows -j $(JOBS) $(CTEST_ARGS); \
+	cmake --build --preset windows -j $(JOBS) && \
+	ctest --preset windows -j $(JOBS) --repeat until-pass:2 $(CTEST_ARGS); \
 	status=$$?; scripts/wine-run --stop-server; exit $$status
 
 # A zip for Windows users: the static vextrel-cli.exe (no DLLs), the licence texts, a README.
